@@ -1,0 +1,40 @@
+// The narrow interface between the demonstration and whatever shows it: set the
+// text colour, write text, read one key. One implementation per platform, plus
+// the recording one the tests use.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace bubblesort {
+
+// A foreground colour, by its number in the standard 16-colour text palette
+// (0 black, 1 blue, 2 green, ... 14 yellow, 15 bright white).
+enum class Colour : std::uint8_t {
+    green = 2,
+    yellow = 14,
+    white = 15,
+};
+
+class Console {
+public:
+    // Makes text written from now on appear in the given foreground colour; the
+    // background stays as it is.
+    virtual void set_colour(Colour colour) noexcept = 0;
+
+    // Writes text at the cursor in the current colour. Failures are ignored.
+    virtual void write(std::string_view text) noexcept = 0;
+
+    // Waits for one key press and returns its code: the character's code, 0 for
+    // a key without one (arrows, function keys, most Alt combinations), or -1
+    // at once when there is no console input to wait on.
+    virtual int read_key() noexcept = 0;
+
+protected:
+    Console() = default;
+    Console(const Console&) = default;
+    Console& operator=(const Console&) = default;
+    ~Console() = default;
+};
+
+}  // namespace bubblesort

@@ -1,0 +1,110 @@
+#include "demo/demonstration.hpp"
+
+#include <string_view>
+
+namespace bubblesort {
+namespace {
+
+constexpr std::size_t kLabelSize = 4;                // "NN. ", or four spaces over the labels
+constexpr std::size_t kValuesSize = kCells * 3 + 2;  // "NN " per cell, then CR LF
+
+// Returns n (0 to 99) as two decimal digits, the first possibly 0.
+constexpr std::array<char, 2> two_digits(int n) noexcept {
+    return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+}
+
+// Returns the label "NN. " of row n.
+constexpr std::array<char, kLabelSize> label_text(int n) noexcept {
+    const auto digits = two_digits(n);
+    return {digits[0], digits[1], '.', ' '};
+}
+
+// Returns the column header: four spaces, then 01 to 20 each followed by a space, then CR LF.
+constexpr std::array<char, kLabelSize + kValuesSize> header_text() noexcept {
+    std::array<char, kLabelSize + kValuesSize> text{};
+    std::size_t at = 0;
+    for (; at < kLabelSize; ++at) {
+        text[at] = ' ';
+    }
+    for (int column = 1; column <= static_cast<int>(kCells); ++column) {
+        const auto digits = two_digits(column);
+        text[at++] = digits[0];
+        text[at++] = digits[1];
+        text[at++] = ' ';
+    }
+    text[at++] = '\r';
+    text[at] = '\n';
+    return text;
+}
+
+constexpr auto kHeader = header_text();
+
+// Returns the row's values, each as two digits and a space, then CR LF.
+std::array<char, kValuesSize> values_text(const Row& row) noexcept {
+    std::array<char, kValuesSize> text{};
+    std::size_t at = 0;
+    for (const std::int8_t value : row) {
+        const auto digits = two_digits(value);
+        text[at++] = digits[0];
+        text[at++] = digits[1];
+        text[at++] = ' ';
+    }
+    text[at++] = '\r';
+    text[at] = '\n';
+    return text;
+}
+
+template <std::size_t N>
+void write_text(Console& console, const std::array<char, N>& text) noexcept {
+    console.write(std::string_view(text.data(), text.size()));
+}
+
+// Writes one table row: its yellow label, then its values in values_colour.
+void write_row(Console& console, int label, Colour values_colour, const Row& row) noexcept {
+    console.set_colour(Colour::yellow);
+    write_text(console, label_text(label));
+    console.set_colour(values_colour);
+    write_text(console, values_text(row));
+}
+
+}  // namespace
+
+Row draw_values(std::uint32_t seed) noexcept {
+    RandomSource source(seed);
+    Row row{};
+    for (std::int8_t& cell : row) {
+        cell = static_cast<std::int8_t>(source.next() % kValueRange);
+    }
+    return row;
+}
+
+int demonstrate(Console& console, Row row) noexcept {
+    console.set_colour(Colour::yellow);
+    write_text(console, kHeader);
+    write_row(console, 0, Colour::green, row);
+    console.set_colour(Colour::white);
+
+    // True from a printed pass on until the next exchange. It starts false and is
+    // not reset when a pass begins, so the first pass is always printed and any
+    // later pass that exchanges nothing ends the sort unprinted.
+    bool settled = false;
+    for (int passes = 0; passes < kMaxPasses; ++passes) {
+        // Every pass makes all nineteen comparisons; equal neighbours stay put.
+        for (std::size_t j = 0; j + 1 < kCells; ++j) {
+            if (row[j] > row[j + 1]) {
+                const std::int8_t larger = row[j];
+                row[j] = row[j + 1];
+                row[j + 1] = larger;
+                settled = false;
+            }
+        }
+        if (settled) {
+            break;
+        }
+        settled = true;
+        write_row(console, passes + 1, Colour::white, row);
+    }
+    return console.read_key();
+}
+
+}  // namespace bubblesort
