@@ -1,0 +1,165 @@
+#include "console/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace bubblesort {
+namespace {
+
+// Returns decode_key for the bytes of text.
+DecodedKey decode(const std::string& text, bool more_may_follow) {
+    return decode_key(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                      more_may_follow);
+}
+
+struct KeyCase {
+    const char* name;
+    std::string bytes;
+    bool more_may_follow;
+    int code;
+    std::size_t used;  // 0: more bytes wanted
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyDecoderTable : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyDecoderTable, GivesCodeAndLength) {
+    const KeyCase& c = GetParam();
+    const DecodedKey key = decode(c.bytes, c.more_may_follow);
+    EXPECT_EQ(key.used, c.used);
+    if (c.used > 0) {
+        EXPECT_EQ(key.code, c.code);
+    }
+}
+
+constexpr bool kMore = true;
+constexpr bool kLast = false;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyDecoderTable,
+    ::testing::Values(
+        // Character keys are their own code.
+        KeyCase{"Letter", "a", kMore, 'a', 1}, KeyCase{"Capital", "Q", kMore, 'Q', 1},
+        KeyCase{"Digit", "7", kMore, '7', 1}, KeyCase{"Space", " ", kMore, 32, 1},
+        KeyCase{"Tilde", "~", kMore, '~', 1},
+        KeyCase{"EnterAsCarriageReturn", "\r", kMore, 13, 1},
+        KeyCase{"CtrlJ", "\n", kMore, 10, 1}, KeyCase{"Tab", "\t", kMore, 9, 1},
+        KeyCase{"BackspaceAsDel", "\x7f", kMore, 8, 1},
+        KeyCase{"BackspaceAsBs", "\b", kMore, 8, 1}, KeyCase{"CtrlC", "\x03", kMore, 3, 1},
+        KeyCase{"CtrlZ", "\x1a", kMore, 26, 1},
+        KeyCase{"CtrlSpace", std::string(1, '\0'), kMore, 0, 1},
+        KeyCase{"LetterThenMore", "ab", kMore, 'a', 1},
+
+        // Escape alone is only known once nothing more follows.
+        KeyCase{"EscapeWaits", "\x1b", kMore, 0, 0},
+        KeyCase{"EscapeAlone", "\x1b", kLast, 27, 1},
+
+        // xterm sequences.
+        KeyCase{"Up", "\x1b[A", kMore, 0, 3}, KeyCase{"Left", "\x1b[D", kMore, 0, 3},
+        KeyCase{"UpApplicationMode", "\x1bOA", kMore, 0, 3},
+        KeyCase{"F1", "\x1bOP", kMore, 0, 3}, KeyCase{"F4", "\x1bOS", kMore, 0, 3},
+        KeyCase{"F5", "\x1b[15~", kMore, 0, 5}, KeyCase{"F12", "\x1b[24~", kMore, 0, 5},
+        KeyCase{"CtrlShiftF12", "\x1b[24;6~", kMore, 0, 7},
+        KeyCase{"ShiftF1", "\x1b[1;2P", kMore, 0, 6},
+        KeyCase{"CtrlUp", "\x1b[1;5A", kMore, 0, 6},
+        KeyCase{"Insert", "\x1b[2~", kMore, 0, 4},
+        KeyCase{"ShiftDelete", "\x1b[3;2~", kMore, 0, 6},
+        KeyCase{"Home", "\x1b[H", kMore, 0, 3}, KeyCase{"EndApplicationMode", "\x1bOF", kMore, 0, 3},
+        KeyCase{"PageDown", "\x1b[6~", kMore, 0, 4},
+        KeyCase{"ShiftTab", "\x1b[Z", kMore, 0, 3},
+        KeyCase{"SequenceThenMore", "\x1b[Ab", kMore, 0, 3},
+
+        // Linux console sequences.
+        KeyCase{"LinuxF1", "\x1b[[A", kMore, 0, 4}, KeyCase{"LinuxF5", "\x1b[[E", kMore, 0, 4},
+        KeyCase{"LinuxHome", "\x1b[1~", kMore, 0, 4},
+        KeyCase{"LinuxF1ThenMore", "\x1b[[Ax", kMore, 0, 4},
+
+        // rxvt's shifted editing keys end in '$'.
+        KeyCase{"RxvtShiftInsert", "\x1b[2$", kMore, 0, 4},
+
+        // Alt sends ESC before the key.
+        KeyCase{"AltLetter", "\x1b"
+                             "x",
+                kMore, 0, 2},
+        KeyCase{"AltEnter", "\x1b\r", kMore, 0, 2},
+        KeyCase{"AltUtf8", "\x1b\xc3\xa9", kMore, 0, 3},
+        KeyCase{"AltUp", "\x1b\x1b[A", kMore, 0, 4},
+        KeyCase{"AltEscapeWaits", "\x1b\x1b", kMore, 0, 0},
+        KeyCase{"AltEscape", "\x1b\x1b", kLast, 0, 2},
+        KeyCase{"AltEscapeThenLetter", "\x1b\x1bq", kMore, 0, 2},
+
+        // UTF-8: Latin-1 code points keep their code, others have none.
+        KeyCase{"EAcute", "\xc3\xa9", kMore, 0xE9, 2},
+        KeyCase{"NoBreakSpace", "\xc2\xa0", kMore, 0xA0, 2},
+        KeyCase{"Euro", "\xe2\x82\xac", kMore, 0, 3},
+        KeyCase{"Emoji", "\xf0\x9f\x98\x80", kMore, 0, 4},
+        KeyCase{"EAcuteThenMore", "\xc3\xa9z", kMore, 0xE9, 2},
+
+        // Incomplete while more may follow.
+        KeyCase{"CsiWaits", "\x1b[", kMore, 0, 0},
+        KeyCase{"ParametersWait", "\x1b[1;5", kMore, 0, 0},
+        KeyCase{"Ss3Waits", "\x1bO", kMore, 0, 0},
+        KeyCase{"LinuxPrefixWaits", "\x1b[[", kMore, 0, 0},
+        KeyCase{"AltCsiWaits", "\x1b\x1b[", kMore, 0, 0},
+        KeyCase{"Utf8Waits", "\xe2\x82", kMore, 0, 0},
+        KeyCase{"AltUtf8Waits", "\x1b\xc3", kMore, 0, 0},
+
+        // Cut short: what came is one key.
+        KeyCase{"AltBracket", "\x1b[", kLast, 0, 2},
+        KeyCase{"AltO", "\x1bO", kLast, 0, 2},
+        KeyCase{"CutParameters", "\x1b[1;5", kLast, 0, 5},
+        KeyCase{"CutLinuxPrefix", "\x1b[[", kLast, 0, 3},
+        KeyCase{"CutUtf8", "\xe2\x82", kLast, 0, 2},
+        // A lone lead byte is taken as a character of an 8-bit terminal.
+        KeyCase{"Latin1Byte", "\xe9", kLast, 0xE9, 1},
+
+        // Broken: the key ends before the byte that cannot belong to it.
+        KeyCase{"ControlInsideSequence", "\x1b[1\x03", kMore, 0, 3},
+        KeyCase{"EscapeInsideSequence", "\x1b[\x1b", kMore, 0, 2},
+        KeyCase{"LeadThenAscii", "\xc3"
+                                 "a",
+                kMore, 0xC3, 1},
+        KeyCase{"StrayContinuation", "\x80", kMore, 0x80, 1},
+        KeyCase{"InvalidLead", "\xff", kMore, 0xFF, 1},
+
+        KeyCase{"Nothing", "", kLast, 0, 0}),
+    [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
+
+// Keys whose bytes may arrive one at a time: each must ask for more until its
+// last byte and then give the same key as all at once.
+struct SplitCase {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyDecoderSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(KeyDecoderSplit, ByteByByteGivesTheSameKeyAsWhole) {
+    const std::string& bytes = GetParam().bytes;
+    const DecodedKey whole = decode(bytes, kMore);
+    ASSERT_EQ(whole.used, bytes.size());
+    for (std::size_t size = 1; size < bytes.size(); ++size) {
+        EXPECT_EQ(decode(bytes.substr(0, size), kMore).used, 0U) << "after " << size << " bytes";
+    }
+    const DecodedKey followed = decode(bytes + "z", kMore);
+    EXPECT_EQ(followed.used, whole.used);
+    EXPECT_EQ(followed.code, whole.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, KeyDecoderSplit,
+    ::testing::Values(SplitCase{"Up", "\x1b[A"}, SplitCase{"F1", "\x1bOP"},
+                      SplitCase{"F5", "\x1b[15~"}, SplitCase{"CtrlUp", "\x1b[1;5A"},
+                      SplitCase{"CtrlShiftF12", "\x1b[24;6~"}, SplitCase{"LinuxF1", "\x1b[[A"},
+                      SplitCase{"AltUp", "\x1b\x1b[A"}, SplitCase{"AltF1", "\x1b\x1bOP"},
+                      SplitCase{"EAcute", "\xc3\xa9"}, SplitCase{"Euro", "\xe2\x82\xac"},
+                      SplitCase{"Emoji", "\xf0\x9f\x98\x80"},
+                      SplitCase{"AltEuro", "\x1b\xe2\x82\xac"}),
+    [](const ::testing::TestParamInfo<SplitCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace bubblesort

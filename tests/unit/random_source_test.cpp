@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+#include "demo/demonstration.hpp"
+
+namespace bubblesort {
+namespace {
+
+struct DrawCase {
+    std::uint32_t seed;
+    std::array<int, 3> first_draws;
+};
+
+class RandomSourceTest : public ::testing::TestWithParam<DrawCase> {};
+
+TEST_P(RandomSourceTest, FirstDrawsFollowTheGenerator) {
+    RandomSource source(GetParam().seed);
+    for (const int expected : GetParam().first_draws) {
+        EXPECT_EQ(source.next(), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSourceTest,
+                         ::testing::Values(DrawCase{1, {346, 130, 10982}},  // the worked example
+                                           DrawCase{0, {0, 346, 130}},
+                                           // the state wraps modulo 2^32
+                                           DrawCase{0xFFFFFFFFU, {32421, 561, 22046}}));
+
+TEST(DrawValues, SeedOneGivesTheWorkedExample) {
+    const Row expected = {46, 30, 82, 90, 56, 17, 95, 15, 48, 26,
+                          4,  58, 71, 79, 92, 60, 12, 21, 63, 47};
+    EXPECT_EQ(draw_values(1), expected);
+}
+
+TEST(DrawValues, EveryValueIsBelowOneHundred) {
+    for (std::uint32_t seed : {0U, 2U, 12345U, 1700000000U, 0xFFFFFFFFU}) {
+        const Row row = draw_values(seed);
+        EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](int v) { return v >= 0 && v < 100; }))
+            << "seed " << seed;
+    }
+}
+
+}  // namespace
+}  // namespace bubblesort
