@@ -6,13 +6,12 @@
 
 #include "demo/demonstration.hpp"
 #include "recording_console.hpp"
+#include "worked_example.hpp"
 
 namespace bubblesort {
 namespace {
 
 using testing::RecordingConsole;
-
-constexpr char kHeader[] = "    01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 ";
 
 // Returns the text of a value row: each value as two digits and a space.
 std::string values_line(const Row& row) {
@@ -37,26 +36,8 @@ TEST(Demonstration, WorkedExampleTableWithItsColours) {
     RecordingConsole console(120);
     EXPECT_EQ(demonstrate(console, draw_values(1)), 120);
 
-    // Worked out independently of this program.
-    const std::vector<std::string> expected = {
-        kHeader,
-        "00. 46 30 82 90 56 17 95 15 48 26 04 58 71 79 92 60 12 21 63 47 ",
-        "01. 30 46 82 56 17 90 15 48 26 04 58 71 79 92 60 12 21 63 47 95 ",
-        "02. 30 46 56 17 82 15 48 26 04 58 71 79 90 60 12 21 63 47 92 95 ",
-        "03. 30 46 17 56 15 48 26 04 58 71 79 82 60 12 21 63 47 90 92 95 ",
-        "04. 30 17 46 15 48 26 04 56 58 71 79 60 12 21 63 47 82 90 92 95 ",
-        "05. 17 30 15 46 26 04 48 56 58 71 60 12 21 63 47 79 82 90 92 95 ",
-        "06. 17 15 30 26 04 46 48 56 58 60 12 21 63 47 71 79 82 90 92 95 ",
-        "07. 15 17 26 04 30 46 48 56 58 12 21 60 47 63 71 79 82 90 92 95 ",
-        "08. 15 17 04 26 30 46 48 56 12 21 58 47 60 63 71 79 82 90 92 95 ",
-        "09. 15 04 17 26 30 46 48 12 21 56 47 58 60 63 71 79 82 90 92 95 ",
-        "10. 04 15 17 26 30 46 12 21 48 47 56 58 60 63 71 79 82 90 92 95 ",
-        "11. 04 15 17 26 30 12 21 46 47 48 56 58 60 63 71 79 82 90 92 95 ",
-        "12. 04 15 17 26 12 21 30 46 47 48 56 58 60 63 71 79 82 90 92 95 ",
-        "13. 04 15 17 12 21 26 30 46 47 48 56 58 60 63 71 79 82 90 92 95 ",
-        "14. 04 15 12 17 21 26 30 46 47 48 56 58 60 63 71 79 82 90 92 95 ",
-        "15. 04 12 15 17 21 26 30 46 47 48 56 58 60 63 71 79 82 90 92 95 ",
-    };
+    const std::vector<std::string> expected(testing::kWorkedExample.begin(),
+                                            testing::kWorkedExample.end());
     EXPECT_EQ(console.lines(), expected);
     ASSERT_EQ(console.text().size(), expected.size() * 66) << "every row is 64 characters and CR LF";
 
@@ -64,7 +45,7 @@ TEST(Demonstration, WorkedExampleTableWithItsColours) {
     const auto& pieces = console.pieces();
     ASSERT_EQ(pieces.size(), 2 + 2 * (expected.size() - 2));
     EXPECT_EQ(pieces[0].colour, 14);
-    EXPECT_EQ(pieces[0].text, std::string(kHeader) + "\r\n00. ");
+    EXPECT_EQ(pieces[0].text, expected[0] + "\r\n00. ");
     EXPECT_EQ(pieces[1].colour, 2);
     EXPECT_EQ(pieces[1].text, expected[1].substr(4) + "\r\n");
     for (std::size_t k = 1; k + 1 < expected.size(); ++k) {

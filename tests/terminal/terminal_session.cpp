@@ -1,0 +1,308 @@
+#include "terminal_session.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace bubblesort::testing {
+namespace {
+
+// Throws when a set-up call fails: the test cannot go on without it.
+void check(bool ok, const char* what) {
+    if (!ok) {
+        throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+    }
+}
+
+// Returns the remaining milliseconds until deadline, at least 0.
+int remaining_ms(TerminalSession::Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - TerminalSession::Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// The environment the program runs in: its clock pinned, sanitizers told that
+// libfaketime is loaded before them.
+std::vector<std::string> program_environment() {
+    return {
+        std::string("LD_PRELOAD=") + FAKETIME_LIBRARY,
+        "FAKETIME=@1970-01-01 00:00:01",
+        "TZ=UTC0",
+        "DONT_FAKE_MONOTONIC=1",
+        "ASAN_OPTIONS=verify_asan_link_order=0:abort_on_error=0",
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
+    };
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    for (std::string& s : strings) {
+        result.push_back(s.data());
+    }
+    result.push_back(nullptr);
+    return result;
+}
+
+// In the program's process: sets up its standard streams and signals as a
+// shell would and runs it. Does not return.
+[[noreturn]] void run_program(const SessionOptions& options, int slave, char* const* argv,
+                              char* const* envp) {
+    const int input = options.stdin_is_terminal ? slave : open("/dev/null", O_RDONLY);
+    const int output = options.stdout_path.empty()
+                           ? slave
+                           : open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (input < 0 || output < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 ||
+        dup2(slave, 2) < 0) {
+        _exit(126);
+    }
+    for (int s = 1; s < NSIG; ++s) {
+        if (s != SIGKILL && s != SIGSTOP) {
+            std::signal(s, SIG_DFL);
+        }
+    }
+    if (options.ignore_sighup) {
+        std::signal(SIGHUP, SIG_IGN);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    execve(BUBBLESORT_PROGRAM, argv, envp);
+    _exit(127);
+}
+
+// In the relay's process: leads the terminal's session, starts the program in
+// the foreground, reports its pid and then its wait status. Does not return.
+[[noreturn]] void run_relay(const SessionOptions& options, int slave, int report,
+                            char* const* argv, char* const* envp) {
+    setsid();
+    if (options.controlling_terminal && ioctl(slave, TIOCSCTTY, 0) < 0) {
+        _exit(125);
+    }
+    int go[2];
+    if (pipe(go) < 0) {
+        _exit(125);
+    }
+    const pid_t program = fork();
+    if (program == 0) {
+        close(report);
+        close(go[1]);
+        setpgid(0, 0);
+        char byte = 0;
+        // Wait until the relay has made this the terminal's foreground.
+        while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        close(go[0]);
+        run_program(options, slave, argv, envp);
+    }
+    setpgid(program, program);
+    if (options.controlling_terminal) {
+        tcsetpgrp(slave, program);
+    }
+    close(go[0]);
+    close(go[1]);
+    std::signal(SIGHUP, SIG_IGN);
+    (void)!write(report, &program, sizeof program);
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    (void)!write(report, &status, sizeof status);
+    _exit(0);
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(const SessionOptions& options) {
+    const winsize size{24, 80, 0, 0};
+    check(openpty(&master_, &slave_, nullptr, nullptr, &size) == 0, "openpty");
+    check(fcntl(master_, F_SETFD, FD_CLOEXEC) == 0 && fcntl(slave_, F_SETFD, FD_CLOEXEC) == 0,
+          "fcntl");
+    check(fcntl(master_, F_SETFL, O_NONBLOCK) == 0, "fcntl");
+    // A terminal's usual mode, but with output passed through unchanged so the
+    // bytes read here are exactly the bytes the program wrote.
+    termios mode{};
+    check(tcgetattr(slave_, &mode) == 0, "tcgetattr");
+    mode.c_iflag = ICRNL | IXON | IUTF8;
+    mode.c_oflag = OPOST;
+    mode.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN | ECHOCTL | ECHOKE;
+    check(tcsetattr(slave_, TCSANOW, &mode) == 0, "tcsetattr");
+    check(tcgetattr(slave_, &initial_mode_) == 0, "tcgetattr");
+
+    std::vector<std::string> arguments = {"bubblesort"};
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<std::string> environment = program_environment();
+    const std::vector<char*> argv = pointers(arguments);
+    const std::vector<char*> envp = pointers(environment);
+
+    int report[2];
+    check(pipe2(report, O_CLOEXEC) == 0, "pipe2");
+    relay_ = fork();
+    check(relay_ >= 0, "fork");
+    if (relay_ == 0) {
+        close(master_);
+        close(report[0]);
+        run_relay(options, slave_, report[1], argv.data(), envp.data());
+    }
+    close(report[1]);
+    report_ = report[0];
+    pollfd ready{report_, POLLIN, 0};
+    check(poll(&ready, 1, static_cast<int>(kPatience.count())) == 1 &&
+              read(report_, &program_, sizeof program_) == sizeof program_,
+          "starting the program");
+}
+
+TerminalSession::~TerminalSession() {
+    if (!status_ && program_ > 0) {
+        kill(program_, SIGKILL);
+        wait_for_exit();
+    }
+    if (relay_ > 0) {
+        waitpid(relay_, nullptr, 0);
+    }
+    for (const int fd : {master_, slave_, report_}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+}
+
+termios TerminalSession::mode() const {
+    termios now{};
+    check(tcgetattr(slave_, &now) == 0, "tcgetattr");
+    return now;
+}
+
+void TerminalSession::set_mode(const termios& mode) {
+    check(tcsetattr(slave_, TCSANOW, &mode) == 0, "tcsetattr");
+}
+
+bool TerminalSession::wait_for_single_key_mode(std::chrono::milliseconds patience) {
+    const auto deadline = Clock::now() + patience;
+    do {
+        drain();
+        const termios now = mode();
+        if ((now.c_lflag & (ICANON | ECHO)) == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+bool TerminalSession::wait_for_initial_mode(std::chrono::milliseconds patience) {
+    const auto deadline = Clock::now() + patience;
+    do {
+        drain();
+        if (same_mode(mode(), initial_mode_)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+void TerminalSession::type(std::string_view bytes) {
+    check(write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+          "typing");
+}
+
+void TerminalSession::signal(int signal_number) const {
+    check(kill(program_, signal_number) == 0, "kill");
+}
+
+void TerminalSession::resize(unsigned short rows, unsigned short columns) {
+    const winsize size{rows, columns, 0, 0};
+    check(ioctl(master_, TIOCSWINSZ, &size) == 0, "TIOCSWINSZ");
+}
+
+void TerminalSession::hang_up() {
+    drain();
+    close(master_);
+    master_ = -1;
+}
+
+std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds patience) {
+    const auto deadline = Clock::now() + patience;
+    while (!status_) {
+        drain();
+        pollfd ready{report_, POLLIN, 0};
+        const int left = remaining_ms(deadline);
+        if (poll(&ready, 1, left < 10 ? left : 10) == 1) {
+            int status = 0;
+            if (read(report_, &status, sizeof status) == sizeof status) {
+                status_ = status;
+            }
+            break;
+        }
+        if (left == 0) {
+            break;
+        }
+    }
+    drain();
+    return status_;
+}
+
+bool TerminalSession::wait_for_stop(std::chrono::milliseconds patience) const {
+    const auto deadline = Clock::now() + patience;
+    do {
+        std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto end_of_name = line.rfind(") ");
+        if (end_of_name != std::string::npos && end_of_name + 2 < line.size() &&
+            line[end_of_name + 2] == 'T') {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+const std::string& TerminalSession::output() {
+    drain();
+    return output_;
+}
+
+std::string TerminalSession::unread_input() {
+    termios raw = mode();
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    check(tcsetattr(slave_, TCSANOW, &raw) == 0, "tcsetattr");
+    std::string unread;
+    char buffer[256];
+    for (ssize_t got; (got = read(slave_, buffer, sizeof buffer)) > 0;) {
+        unread.append(buffer, static_cast<std::size_t>(got));
+    }
+    return unread;
+}
+
+void TerminalSession::drain() {
+    if (master_ < 0) {
+        return;
+    }
+    char buffer[4096];
+    for (ssize_t got; (got = read(master_, buffer, sizeof buffer)) > 0;) {
+        output_.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+bool same_mode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+}  // namespace bubblesort::testing

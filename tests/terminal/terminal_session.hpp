@@ -1,0 +1,84 @@
+// Runs the built program on a pseudo-terminal of its own, as a shell would run
+// a job: the program in its own process group, in the foreground of a terminal
+// whose session leader is a small relay process. Its clock is pinned to second 1
+// of the epoch through libfaketime, so it always draws the worked example.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bubblesort::testing {
+
+struct SessionOptions {
+    bool stdin_is_terminal = true;     // otherwise /dev/null
+    std::string stdout_path;           // empty: the terminal
+    bool controlling_terminal = true;  // otherwise the program has no /dev/tty
+    bool ignore_sighup = false;        // as under nohup
+    std::vector<std::string> arguments;
+};
+
+class TerminalSession {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kPatience{10000};
+
+    explicit TerminalSession(const SessionOptions& options = {});
+    ~TerminalSession();
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    // Returns the terminal's mode as set before the program started.
+    const termios& initial_mode() const { return initial_mode_; }
+    // Returns the terminal's mode now.
+    termios mode() const;
+    // Sets the terminal's mode, as a shell does when its job stops.
+    void set_mode(const termios& mode);
+    // Returns whether the terminal reached single-key mode (no ICANON, no
+    // ECHO) within patience, that is, the program waits for its key.
+    bool wait_for_single_key_mode(std::chrono::milliseconds patience = kPatience);
+    // Returns whether the terminal is back in its initial mode within patience.
+    bool wait_for_initial_mode(std::chrono::milliseconds patience = kPatience);
+
+    // Types bytes on the terminal's keyboard.
+    void type(std::string_view bytes);
+    // Sends a signal to the program.
+    void signal(int signal_number) const;
+    // Changes the terminal's size, as a window resize does.
+    void resize(unsigned short rows, unsigned short columns);
+    // Closes the terminal's far end, as when a terminal window is closed.
+    void hang_up();
+
+    // Returns the program's wait status once it has ended, or nothing if it
+    // is still running after patience.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds patience = kPatience);
+    // Returns whether the program is stopped within patience.
+    bool wait_for_stop(std::chrono::milliseconds patience = kPatience) const;
+    // Returns everything the program wrote to the terminal so far.
+    const std::string& output();
+    // Returns the bytes typed but left unread, still waiting for whoever reads
+    // the terminal next. Call after the program has ended; it changes the mode.
+    std::string unread_input();
+
+private:
+    void drain();
+
+    int master_ = -1;
+    int slave_ = -1;
+    int report_ = -1;  // the relay sends the program's pid, then its wait status
+    pid_t relay_ = -1;
+    pid_t program_ = -1;
+    std::optional<int> status_;
+    std::string output_;
+    termios initial_mode_{};
+};
+
+// Returns whether two terminal modes are the same in every flag and character.
+bool same_mode(const termios& a, const termios& b);
+
+}  // namespace bubblesort::testing
