@@ -24,7 +24,9 @@ constexpr std::size_t utf8_length(unsigned char lead) noexcept {
 }
 
 // Returns whether byte continues a UTF-8 character.
-constexpr bool is_continuation(unsigned char byte) noexcept { return (byte & 0xC0U) == 0x80U; }
+constexpr bool is_continuation(unsigned char byte) noexcept {
+    return (byte & 0xC0U) == 0x80U;
+}
 
 // Returns the character (one byte, or one UTF-8 character) at bytes[0].
 DecodedKey decode_character(const unsigned char* bytes, std::size_t size,
@@ -90,7 +92,9 @@ DecodedKey decode_sequence(const unsigned char* bytes, std::size_t size,
 }
 
 // Returns whether byte, after an ESC, starts a CSI or SS3 sequence.
-constexpr bool starts_sequence(unsigned char byte) noexcept { return byte == '[' || byte == 'O'; }
+constexpr bool starts_sequence(unsigned char byte) noexcept {
+    return byte == '[' || byte == 'O';
+}
 
 // Returns the key that starts with ESC at bytes[0].
 DecodedKey decode_escape(const unsigned char* bytes, std::size_t size,

@@ -49,8 +49,8 @@ constexpr std::size_t kMaxKeyBytes = 32;
 // Signals that end a program by default and may come from outside: on any of
 // them the terminal is given back before the program ends as the signal would
 // end it.
-constexpr std::array<int, 11> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM,
-                                                SIGALRM, SIGUSR1, SIGUSR2,   SIGXCPU,
+constexpr std::array<int, 11> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM,
+                                                SIGALRM, SIGUSR1, SIGUSR2,  SIGXCPU,
                                                 SIGXFSZ, SIGPROF, SIGVTALRM};
 // Signals that stop a program: the terminal is given back while stopped and
 // taken again when continued.
@@ -65,10 +65,10 @@ int g_shown = kNoColour;   // the colour last sent to the terminal
 
 // What the signal handlers give back. The termios copies are written before the
 // flag that lets the handlers use them.
-volatile std::sig_atomic_t g_coloured = 0;     // a colour has been sent
-volatile std::sig_atomic_t g_single_key = 0;   // the input is in single-key mode
-volatile std::sig_atomic_t g_shown_colour = 0; // for a handler to send it again
-termios g_saved_mode{};                        // the input's mode before the wait
+volatile std::sig_atomic_t g_coloured = 0;      // a colour has been sent
+volatile std::sig_atomic_t g_single_key = 0;    // the input is in single-key mode
+volatile std::sig_atomic_t g_shown_colour = 0;  // for a handler to send it again
+termios g_saved_mode{};                         // the input's mode before the wait
 termios g_single_key_mode{};
 
 // Handlers replaced at start, put back at the end.
@@ -283,8 +283,7 @@ int read_one_key(int fd) noexcept {
             }
         } else if (got < 0 && errno == EINTR) {
             continue;
-        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-                   wait_for_input(fd, -1)) {
+        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_input(fd, -1)) {
             continue;  // a non-blocking input: wait for it
         } else {
             // The terminal has gone away or the read failed: the wait is over.
@@ -295,7 +294,7 @@ int read_one_key(int fd) noexcept {
 
 // Holds the input in single-key mode for its lifetime.
 class SingleKeyMode {
-public:
+  public:
     explicit SingleKeyMode(const termios& current) noexcept {
         g_saved_mode = current;
         g_single_key_mode = single_key(current);
@@ -331,7 +330,9 @@ SystemConsole::~SystemConsole() {
     }
 }
 
-void SystemConsole::set_colour(Colour colour) noexcept { g_wanted = static_cast<int>(colour); }
+void SystemConsole::set_colour(Colour colour) noexcept {
+    g_wanted = static_cast<int>(colour);
+}
 
 void SystemConsole::write(std::string_view text) noexcept {
     if (g_out < 0 || text.empty()) {

@@ -85,8 +85,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 // In the relay's process: leads the terminal's session, starts the program in
 // the foreground, reports its pid and then its wait status. Does not return.
-[[noreturn]] void run_relay(const SessionOptions& options, int slave, int report,
-                            char* const* argv, char* const* envp) {
+[[noreturn]] void run_relay(const SessionOptions& options, int slave, int report, char* const* argv,
+                            char* const* envp) {
     setsid();
     if (options.controlling_terminal && ioctl(slave, TIOCSCTTY, 0) < 0) {
         _exit(125);

@@ -51,7 +51,9 @@ int outcome(const std::optional<int>& status) {
     return WIFSIGNALED(*status) ? -1000 - WTERMSIG(*status) : -2;
 }
 
-constexpr int killed_by(int signal_number) { return -1000 - signal_number; }
+constexpr int killed_by(int signal_number) {
+    return -1000 - signal_number;
+}
 
 // Returns the contents of the file at path.
 std::string file_contents(const std::string& path) {
@@ -85,7 +87,9 @@ struct KeyCase {
     int exit_status;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class KeyPress : public ::testing::TestWithParam<KeyCase> {};
 

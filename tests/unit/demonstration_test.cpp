@@ -39,7 +39,8 @@ TEST(Demonstration, WorkedExampleTableWithItsColours) {
     const std::vector<std::string> expected(testing::kWorkedExample.begin(),
                                             testing::kWorkedExample.end());
     EXPECT_EQ(console.lines(), expected);
-    ASSERT_EQ(console.text().size(), expected.size() * 66) << "every row is 64 characters and CR LF";
+    ASSERT_EQ(console.text().size(), expected.size() * 66)
+        << "every row is 64 characters and CR LF";
 
     // Yellow header and labels, green starting values, white pass values.
     const auto& pieces = console.pieces();
@@ -85,8 +86,8 @@ TEST_P(SortTrace, PrintsOneRowPerCountedPass) {
     ASSERT_EQ(lines.size(), 2 + c.pass_rows);
     EXPECT_EQ(lines[1], "00. " + values_line(c.start));
     for (std::size_t k = 1; k <= c.pass_rows; ++k) {
-        const std::string label = {static_cast<char>('0' + k / 10),
-                                   static_cast<char>('0' + k % 10), '.', ' '};
+        const std::string label = {static_cast<char>('0' + k / 10), static_cast<char>('0' + k % 10),
+                                   '.', ' '};
         EXPECT_EQ(lines[1 + k].substr(0, 4), label);
     }
     EXPECT_EQ(lines.back().substr(4), values_line(c.last));
@@ -98,27 +99,22 @@ INSTANTIATE_TEST_SUITE_P(
         // The first pass is printed even though it exchanges nothing; the second
         // exchanges nothing and ends the sort unprinted. Exchanging equal
         // neighbours would print a second row.
-        SortCase{"AllEqual",
-                 make_row({42, 42, 42, 42, 42, 42, 42, 42, 42, 42,
-                           42, 42, 42, 42, 42, 42, 42, 42, 42, 42}),
-                 1,
-                 make_row({42, 42, 42, 42, 42, 42, 42, 42, 42, 42,
-                           42, 42, 42, 42, 42, 42, 42, 42, 42, 42})},
-        SortCase{"AlreadySortedWithEqualNeighbours",
-                 make_row({0, 0, 1, 1, 5, 5, 5, 9, 10, 10, 20, 30, 30, 40, 50, 60, 70, 80, 99, 99}),
-                 1,
-                 make_row({0, 0, 1, 1, 5, 5, 5, 9, 10, 10, 20, 30, 30, 40, 50, 60, 70, 80, 99, 99})},
+        SortCase{"AllEqual", make_row({42, 42, 42, 42, 42, 42, 42, 42, 42, 42,
+                                       42, 42, 42, 42, 42, 42, 42, 42, 42, 42}),
+                 1, make_row({42, 42, 42, 42, 42, 42, 42, 42, 42, 42,
+                              42, 42, 42, 42, 42, 42, 42, 42, 42, 42})},
+        SortCase{
+            "AlreadySortedWithEqualNeighbours",
+            make_row({0, 0, 1, 1, 5, 5, 5, 9, 10, 10, 20, 30, 30, 40, 50, 60, 70, 80, 99, 99}), 1,
+            make_row({0, 0, 1, 1, 5, 5, 5, 9, 10, 10, 20, 30, 30, 40, 50, 60, 70, 80, 99, 99})},
         // Nineteen passes, each exchanging; no twentieth pass runs.
-        SortCase{"StrictlyDecreasing",
-                 make_row({99, 98, 97, 96, 95, 94, 93, 92, 91, 90,
-                           89, 88, 87, 86, 85, 84, 83, 82, 81, 80}),
-                 19,
-                 make_row({80, 81, 82, 83, 84, 85, 86, 87, 88, 89,
-                           90, 91, 92, 93, 94, 95, 96, 97, 98, 99})},
+        SortCase{"StrictlyDecreasing", make_row({99, 98, 97, 96, 95, 94, 93, 92, 91, 90,
+                                                 89, 88, 87, 86, 85, 84, 83, 82, 81, 80}),
+                 19, make_row({80, 81, 82, 83, 84, 85, 86, 87, 88, 89,
+                               90, 91, 92, 93, 94, 95, 96, 97, 98, 99})},
         // The smallest value moves one cell left per pass, past equal values.
         SortCase{"SmallestLast",
-                 make_row({5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 3}),
-                 19,
+                 make_row({5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 3}), 19,
                  make_row({3, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5})},
         // One exchange in the first pass: printed; the second pass ends the sort.
         SortCase{"OneExchange",

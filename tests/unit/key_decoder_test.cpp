@@ -21,7 +21,9 @@ struct KeyCase {
     std::size_t used;  // 0: more bytes wanted
 };
 
-void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class KeyDecoderTable : public ::testing::TestWithParam<KeyCase> {};
 
@@ -43,32 +45,26 @@ INSTANTIATE_TEST_SUITE_P(
         // Character keys are their own code.
         KeyCase{"Letter", "a", kMore, 'a', 1}, KeyCase{"Capital", "Q", kMore, 'Q', 1},
         KeyCase{"Digit", "7", kMore, '7', 1}, KeyCase{"Space", " ", kMore, 32, 1},
-        KeyCase{"Tilde", "~", kMore, '~', 1},
-        KeyCase{"EnterAsCarriageReturn", "\r", kMore, 13, 1},
+        KeyCase{"Tilde", "~", kMore, '~', 1}, KeyCase{"EnterAsCarriageReturn", "\r", kMore, 13, 1},
         KeyCase{"CtrlJ", "\n", kMore, 10, 1}, KeyCase{"Tab", "\t", kMore, 9, 1},
-        KeyCase{"BackspaceAsDel", "\x7f", kMore, 8, 1},
-        KeyCase{"BackspaceAsBs", "\b", kMore, 8, 1}, KeyCase{"CtrlC", "\x03", kMore, 3, 1},
-        KeyCase{"CtrlZ", "\x1a", kMore, 26, 1},
+        KeyCase{"BackspaceAsDel", "\x7f", kMore, 8, 1}, KeyCase{"BackspaceAsBs", "\b", kMore, 8, 1},
+        KeyCase{"CtrlC", "\x03", kMore, 3, 1}, KeyCase{"CtrlZ", "\x1a", kMore, 26, 1},
         KeyCase{"CtrlSpace", std::string(1, '\0'), kMore, 0, 1},
         KeyCase{"LetterThenMore", "ab", kMore, 'a', 1},
 
         // Escape alone is only known once nothing more follows.
-        KeyCase{"EscapeWaits", "\x1b", kMore, 0, 0},
-        KeyCase{"EscapeAlone", "\x1b", kLast, 27, 1},
+        KeyCase{"EscapeWaits", "\x1b", kMore, 0, 0}, KeyCase{"EscapeAlone", "\x1b", kLast, 27, 1},
 
         // xterm sequences.
         KeyCase{"Up", "\x1b[A", kMore, 0, 3}, KeyCase{"Left", "\x1b[D", kMore, 0, 3},
-        KeyCase{"UpApplicationMode", "\x1bOA", kMore, 0, 3},
-        KeyCase{"F1", "\x1bOP", kMore, 0, 3}, KeyCase{"F4", "\x1bOS", kMore, 0, 3},
-        KeyCase{"F5", "\x1b[15~", kMore, 0, 5}, KeyCase{"F12", "\x1b[24~", kMore, 0, 5},
-        KeyCase{"CtrlShiftF12", "\x1b[24;6~", kMore, 0, 7},
-        KeyCase{"ShiftF1", "\x1b[1;2P", kMore, 0, 6},
-        KeyCase{"CtrlUp", "\x1b[1;5A", kMore, 0, 6},
-        KeyCase{"Insert", "\x1b[2~", kMore, 0, 4},
-        KeyCase{"ShiftDelete", "\x1b[3;2~", kMore, 0, 6},
-        KeyCase{"Home", "\x1b[H", kMore, 0, 3}, KeyCase{"EndApplicationMode", "\x1bOF", kMore, 0, 3},
-        KeyCase{"PageDown", "\x1b[6~", kMore, 0, 4},
-        KeyCase{"ShiftTab", "\x1b[Z", kMore, 0, 3},
+        KeyCase{"UpApplicationMode", "\x1bOA", kMore, 0, 3}, KeyCase{"F1", "\x1bOP", kMore, 0, 3},
+        KeyCase{"F4", "\x1bOS", kMore, 0, 3}, KeyCase{"F5", "\x1b[15~", kMore, 0, 5},
+        KeyCase{"F12", "\x1b[24~", kMore, 0, 5}, KeyCase{"CtrlShiftF12", "\x1b[24;6~", kMore, 0, 7},
+        KeyCase{"ShiftF1", "\x1b[1;2P", kMore, 0, 6}, KeyCase{"CtrlUp", "\x1b[1;5A", kMore, 0, 6},
+        KeyCase{"Insert", "\x1b[2~", kMore, 0, 4}, KeyCase{"ShiftDelete", "\x1b[3;2~", kMore, 0, 6},
+        KeyCase{"Home", "\x1b[H", kMore, 0, 3},
+        KeyCase{"EndApplicationMode", "\x1bOF", kMore, 0, 3},
+        KeyCase{"PageDown", "\x1b[6~", kMore, 0, 4}, KeyCase{"ShiftTab", "\x1b[Z", kMore, 0, 3},
         KeyCase{"SequenceThenMore", "\x1b[Ab", kMore, 0, 3},
 
         // Linux console sequences.
@@ -80,11 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"RxvtShiftInsert", "\x1b[2$", kMore, 0, 4},
 
         // Alt sends ESC before the key.
-        KeyCase{"AltLetter", "\x1b"
-                             "x",
+        KeyCase{"AltLetter",
+                "\x1b"
+                "x",
                 kMore, 0, 2},
-        KeyCase{"AltEnter", "\x1b\r", kMore, 0, 2},
-        KeyCase{"AltUtf8", "\x1b\xc3\xa9", kMore, 0, 3},
+        KeyCase{"AltEnter", "\x1b\r", kMore, 0, 2}, KeyCase{"AltUtf8", "\x1b\xc3\xa9", kMore, 0, 3},
         KeyCase{"AltUp", "\x1b\x1b[A", kMore, 0, 4},
         KeyCase{"AltEscapeWaits", "\x1b\x1b", kMore, 0, 0},
         KeyCase{"AltEscape", "\x1b\x1b", kLast, 0, 2},
@@ -107,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltUtf8Waits", "\x1b\xc3", kMore, 0, 0},
 
         // Cut short: what came is one key.
-        KeyCase{"AltBracket", "\x1b[", kLast, 0, 2},
-        KeyCase{"AltO", "\x1bO", kLast, 0, 2},
+        KeyCase{"AltBracket", "\x1b[", kLast, 0, 2}, KeyCase{"AltO", "\x1bO", kLast, 0, 2},
         KeyCase{"CutParameters", "\x1b[1;5", kLast, 0, 5},
         KeyCase{"CutLinuxPrefix", "\x1b[[", kLast, 0, 3},
         KeyCase{"CutUtf8", "\xe2\x82", kLast, 0, 2},
@@ -118,8 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Broken: the key ends before the byte that cannot belong to it.
         KeyCase{"ControlInsideSequence", "\x1b[1\x03", kMore, 0, 3},
         KeyCase{"EscapeInsideSequence", "\x1b[\x1b", kMore, 0, 2},
-        KeyCase{"LeadThenAscii", "\xc3"
-                                 "a",
+        KeyCase{"LeadThenAscii",
+                "\xc3"
+                "a",
                 kMore, 0xC3, 1},
         KeyCase{"StrayContinuation", "\x80", kMore, 0x80, 1},
         KeyCase{"InvalidLead", "\xff", kMore, 0xFF, 1},
@@ -134,7 +130,9 @@ struct SplitCase {
     std::string bytes;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class KeyDecoderSplit : public ::testing::TestWithParam<SplitCase> {};
 
