@@ -17,7 +17,7 @@ enum class Colour : std::uint8_t {
 };
 
 class Console {
-  public:
+public:
     // Makes text written from now on appear in the given foreground colour; the
     // background stays as it is.
     virtual void set_colour(Colour colour) noexcept = 0;
@@ -30,7 +30,7 @@ class Console {
     // at once when there is no console input to wait on.
     virtual int read_key() noexcept = 0;
 
-  protected:
+protected:
     Console() = default;
     Console(const Console&) = default;
     Console& operator=(const Console&) = default;

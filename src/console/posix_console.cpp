@@ -294,7 +294,7 @@ int read_one_key(int fd) noexcept {
 
 // Holds the input in single-key mode for its lifetime.
 class SingleKeyMode {
-  public:
+public:
     explicit SingleKeyMode(const termios& current) noexcept {
         g_saved_mode = current;
         g_single_key_mode = single_key(current);

@@ -11,7 +11,7 @@ namespace bubblesort {
 // platform's signal or control handlers can reach it, so there is one per
 // process.
 class SystemConsole final : public Console {
-  public:
+public:
     SystemConsole() noexcept;
     ~SystemConsole();
     SystemConsole(const SystemConsole&) = delete;

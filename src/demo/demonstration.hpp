@@ -20,7 +20,7 @@ using Row = std::array<std::int8_t, kCells>;
 
 // A 32-bit linear congruential generator.
 class RandomSource {
-  public:
+public:
     explicit constexpr RandomSource(std::uint32_t seed) noexcept : state_(seed) {}
 
     // Returns the next draw, 0 to 32767.
@@ -29,7 +29,7 @@ class RandomSource {
         return static_cast<int>((state_ >> 16U) & 0x7FFFU);
     }
 
-  private:
+private:
     std::uint32_t state_;
 };
 

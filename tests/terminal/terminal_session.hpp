@@ -24,7 +24,7 @@ struct SessionOptions {
 };
 
 class TerminalSession {
-  public:
+public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds kPatience{10000};
 
@@ -65,7 +65,7 @@ class TerminalSession {
     // the terminal next. Call after the program has ended; it changes the mode.
     std::string unread_input();
 
-  private:
+private:
     void drain();
 
     int master_ = -1;

@@ -10,7 +10,7 @@
 namespace bubblesort::testing {
 
 class RecordingConsole final : public Console {
-  public:
+public:
     struct Piece {
         int colour;  // -1 before any colour is set
         std::string text;
@@ -69,7 +69,7 @@ class RecordingConsole final : public Console {
     int colour_at_key() const { return colour_at_key_; }
     bool writes_after_key() const { return writes_after_key_; }
 
-  private:
+private:
     int key_;
     int colour_ = -1;
     int key_reads_ = 0;
