@@ -19,31 +19,11 @@ constexpr std::array<char, kLabelSize> label_text(int n) noexcept {
     return {digits[0], digits[1], '.', ' '};
 }
 
-// Returns the column header: four spaces, then 01 to 20 each followed by a space, then CR LF.
-constexpr std::array<char, kLabelSize + kValuesSize> header_text() noexcept {
-    std::array<char, kLabelSize + kValuesSize> text{};
-    std::size_t at = 0;
-    for (; at < kLabelSize; ++at) {
-        text[at] = ' ';
-    }
-    for (int column = 1; column <= static_cast<int>(kCells); ++column) {
-        const auto digits = two_digits(column);
-        text[at++] = digits[0];
-        text[at++] = digits[1];
-        text[at++] = ' ';
-    }
-    text[at++] = '\r';
-    text[at] = '\n';
-    return text;
-}
-
-constexpr auto kHeader = header_text();
-
-// Returns the row's values, each as two digits and a space, then CR LF.
-std::array<char, kValuesSize> values_text(const Row& row) noexcept {
+// Returns the cells' numbers (0 to 99), each as two digits and a space, then CR LF.
+constexpr std::array<char, kValuesSize> cells_text(const Row& cells) noexcept {
     std::array<char, kValuesSize> text{};
     std::size_t at = 0;
-    for (const std::int8_t value : row) {
+    for (const std::int8_t value : cells) {
         const auto digits = two_digits(value);
         text[at++] = digits[0];
         text[at++] = digits[1];
@@ -53,6 +33,19 @@ std::array<char, kValuesSize> values_text(const Row& row) noexcept {
     text[at] = '\n';
     return text;
 }
+
+// Returns the column numbers, 1 to 20.
+constexpr Row column_numbers() noexcept {
+    Row columns{};
+    for (std::size_t i = 0; i < kCells; ++i) {
+        columns[i] = static_cast<std::int8_t>(i + 1);
+    }
+    return columns;
+}
+
+// The column header: four spaces over the labels, then each column's number.
+constexpr std::array<char, kLabelSize> kHeaderLabel = {' ', ' ', ' ', ' '};
+constexpr auto kHeaderColumns = cells_text(column_numbers());
 
 template <std::size_t N>
 void write_text(Console& console, const std::array<char, N>& text) noexcept {
@@ -64,7 +57,7 @@ void write_row(Console& console, int label, Colour values_colour, const Row& row
     console.set_colour(Colour::yellow);
     write_text(console, label_text(label));
     console.set_colour(values_colour);
-    write_text(console, values_text(row));
+    write_text(console, cells_text(row));
 }
 
 }  // namespace
@@ -80,7 +73,8 @@ Row draw_values(std::uint32_t seed) noexcept {
 
 int demonstrate(Console& console, Row row) noexcept {
     console.set_colour(Colour::yellow);
-    write_text(console, kHeader);
+    write_text(console, kHeaderLabel);
+    write_text(console, kHeaderColumns);
     write_row(console, 0, Colour::green, row);
     console.set_colour(Colour::white);
 
