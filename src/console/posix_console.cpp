@@ -61,14 +61,13 @@ int g_out = -1;  // the terminal, open for writing; -1 when there is none
 std::array<char, 4096> g_buffer{};
 std::size_t g_buffered = 0;
 int g_wanted = kNoColour;  // the colour set last
-int g_shown = kNoColour;   // the colour last sent to the terminal
 
 // What the signal handlers give back. The termios copies are written before the
 // flag that lets the handlers use them.
-volatile std::sig_atomic_t g_coloured = 0;      // a colour has been sent
-volatile std::sig_atomic_t g_single_key = 0;    // the input is in single-key mode
-volatile std::sig_atomic_t g_shown_colour = 0;  // for a handler to send it again
-termios g_saved_mode{};                         // the input's mode before the wait
+volatile std::sig_atomic_t g_coloured = 0;       // a colour has been sent
+volatile std::sig_atomic_t g_single_key = 0;     // the input is in single-key mode
+volatile std::sig_atomic_t g_shown = kNoColour;  // the colour last sent to the terminal
+termios g_saved_mode{};                          // the input's mode before the wait
 termios g_single_key_mode{};
 
 // Handlers replaced at start, put back at the end.
@@ -183,7 +182,7 @@ void on_stop_signal(int signal_number) {
         set_input_mode(g_single_key_mode);
     }
     if (g_coloured != 0) {
-        const auto sequence = foreground_sequence(g_shown_colour);
+        const auto sequence = foreground_sequence(g_shown);
         send(sequence.data(), sequence.size());
     }
     errno = saved_errno;
@@ -341,7 +340,6 @@ void SystemConsole::write(std::string_view text) noexcept {
     if (g_wanted != g_shown && g_wanted != kNoColour) {
         const auto sequence = foreground_sequence(g_wanted);
         g_shown = g_wanted;
-        g_shown_colour = g_wanted;
         g_coloured = 1;
         gather(sequence.data(), sequence.size());
     }
