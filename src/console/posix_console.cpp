@@ -164,6 +164,7 @@ void unblock(int signal_number) noexcept {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// Gives the terminal back, then lets signal_number end the process as it would have.
 void on_ending_signal(int signal_number) {
     give_back_terminal();
     set_handler(signal_number, SIG_DFL, 0, nullptr);
@@ -171,6 +172,8 @@ void on_ending_signal(int signal_number) {
     unblock(signal_number);
 }
 
+// Gives the terminal back, stops the process as signal_number would have, and
+// once continued takes single-key mode and the colour again.
 void on_stop_signal(int signal_number) {
     const int saved_errno = errno;
     give_back_terminal();
@@ -208,6 +211,7 @@ void take_signal(std::size_t slot, int signal_number, void (*handler)(int), int 
     g_replaced[slot] = true;
 }
 
+// Installs the handlers that give the terminal back.
 void take_signals() noexcept {
     std::size_t slot = 0;
     for (const int signal_number : kEndingSignals) {
@@ -219,6 +223,7 @@ void take_signals() noexcept {
     take_signal(slot, SIGCONT, on_continue, SA_RESTART);
 }
 
+// Puts back the handlers that take_signals replaced.
 void give_back_signals() noexcept {
     std::size_t slot = 0;
     const auto give_back = [&slot](int signal_number) {
