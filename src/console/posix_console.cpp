@@ -46,11 +46,11 @@ constexpr int kNoColour = -1;
 constexpr int kKeyByteTimeoutMs = 200;
 constexpr std::size_t kMaxKeyBytes = 32;
 
-// Signals that end a program by default and may come from outside: on any of
-// them the terminal is given back before the program ends as the signal would
-// end it.
-constexpr std::array<int, 11> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM,
-                                                SIGALRM, SIGUSR1, SIGUSR2,  SIGXCPU,
+// Signals that end a program by default and come from outside (a user, a
+// shell, a timer or a limit): on any of them the terminal is given back before
+// the program ends as the signal would end it. SIGKILL cannot be caught.
+constexpr std::array<int, 13> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM, SIGABRT,
+                                                SIGPIPE, SIGALRM, SIGUSR1,  SIGUSR2, SIGXCPU,
                                                 SIGXFSZ, SIGPROF, SIGVTALRM};
 // Signals that stop a program: the terminal is given back while stopped and
 // taken again when continued.
