@@ -46,16 +46,6 @@ constexpr int kNoColour = -1;
 constexpr int kKeyByteTimeoutMs = 200;
 constexpr std::size_t kMaxKeyBytes = 32;
 
-// Signals that end a program by default and come from outside (a user, a
-// shell, a timer or a limit): on any of them the terminal is given back before
-// the program ends as the signal would end it. SIGKILL cannot be caught.
-constexpr std::array<int, 13> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM, SIGABRT,
-                                                SIGPIPE, SIGALRM, SIGUSR1,  SIGUSR2, SIGXCPU,
-                                                SIGXFSZ, SIGPROF, SIGVTALRM};
-// Signals that stop a program: the terminal is given back while stopped and
-// taken again when continued.
-constexpr std::array<int, 3> kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
-
 // Output.
 int g_out = -1;  // the terminal, open for writing; -1 when there is none
 std::array<char, 4096> g_buffer{};
@@ -69,10 +59,6 @@ volatile std::sig_atomic_t g_single_key = 0;     // the input is in single-key m
 volatile std::sig_atomic_t g_shown = kNoColour;  // the colour last sent to the terminal
 termios g_saved_mode{};                          // the input's mode before the wait
 termios g_single_key_mode{};
-
-// Handlers replaced at start, put back at the end.
-std::array<struct sigaction, kEndingSignals.size() + kStopSignals.size() + 1> g_previous{};
-std::array<bool, kEndingSignals.size() + kStopSignals.size() + 1> g_replaced{};
 
 // Returns the sequence that sets the foreground to palette colour n (0 to 15).
 constexpr std::array<char, kSequenceSize> foreground_sequence(int n) noexcept {
@@ -200,45 +186,63 @@ void on_continue(int /*signal_number*/) {
     errno = saved_errno;
 }
 
-// Installs handler for signal_number at slot, unless the signal was ignored at
-// start (as under nohup), in which case it stays ignored.
-void take_signal(std::size_t slot, int signal_number, void (*handler)(int), int flags) noexcept {
-    set_handler(signal_number, handler, flags, &g_previous[slot]);
-    if (g_previous[slot].sa_handler == SIG_IGN) {
-        sigaction(signal_number, &g_previous[slot], nullptr);
-        return;
-    }
-    g_replaced[slot] = true;
-}
+struct HandledSignal {
+    int number;
+    void (*handler)(int);
+    int flags;
+};
 
-// Installs the handlers that give the terminal back.
+// Every signal the program handles.
+constexpr std::array<HandledSignal, 17> kHandledSignals = {{
+    // Signals that end a program by default and come from outside (a user, a
+    // shell, a timer or a limit): on any of them the terminal is given back
+    // before the program ends as the signal would end it. SIGKILL cannot be caught.
+    {SIGHUP, on_ending_signal, 0},
+    {SIGINT, on_ending_signal, 0},
+    {SIGQUIT, on_ending_signal, 0},
+    {SIGTERM, on_ending_signal, 0},
+    {SIGABRT, on_ending_signal, 0},
+    {SIGPIPE, on_ending_signal, 0},
+    {SIGALRM, on_ending_signal, 0},
+    {SIGUSR1, on_ending_signal, 0},
+    {SIGUSR2, on_ending_signal, 0},
+    {SIGXCPU, on_ending_signal, 0},
+    {SIGXFSZ, on_ending_signal, 0},
+    {SIGPROF, on_ending_signal, 0},
+    {SIGVTALRM, on_ending_signal, 0},
+    // Signals that stop a program: the terminal is given back while stopped
+    // and taken again when continued.
+    {SIGTSTP, on_stop_signal, SA_RESTART},
+    {SIGTTIN, on_stop_signal, SA_RESTART},
+    {SIGTTOU, on_stop_signal, SA_RESTART},
+    {SIGCONT, on_continue, SA_RESTART},
+}};
+
+// Handlers replaced at start, put back at the end.
+std::array<struct sigaction, kHandledSignals.size()> g_previous{};
+std::array<bool, kHandledSignals.size()> g_replaced{};
+
+// Installs the handlers that give the terminal back, except for signals
+// ignored at start (as under nohup), which stay ignored.
 void take_signals() noexcept {
-    std::size_t slot = 0;
-    for (const int signal_number : kEndingSignals) {
-        take_signal(slot++, signal_number, on_ending_signal, 0);
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+        const HandledSignal& handled = kHandledSignals[i];
+        set_handler(handled.number, handled.handler, handled.flags, &g_previous[i]);
+        if (g_previous[i].sa_handler == SIG_IGN) {
+            sigaction(handled.number, &g_previous[i], nullptr);
+        } else {
+            g_replaced[i] = true;
+        }
     }
-    for (const int signal_number : kStopSignals) {
-        take_signal(slot++, signal_number, on_stop_signal, SA_RESTART);
-    }
-    take_signal(slot, SIGCONT, on_continue, SA_RESTART);
 }
 
 // Puts back the handlers that take_signals replaced.
 void give_back_signals() noexcept {
-    std::size_t slot = 0;
-    const auto give_back = [&slot](int signal_number) {
-        if (g_replaced[slot]) {
-            sigaction(signal_number, &g_previous[slot], nullptr);
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+        if (g_replaced[i]) {
+            sigaction(kHandledSignals[i].number, &g_previous[i], nullptr);
         }
-        ++slot;
-    };
-    for (const int signal_number : kEndingSignals) {
-        give_back(signal_number);
     }
-    for (const int signal_number : kStopSignals) {
-        give_back(signal_number);
-    }
-    give_back(SIGCONT);
 }
 
 // Returns the milliseconds on the monotonic clock.

@@ -201,18 +201,6 @@ bool TerminalSession::wait_for_single_key_mode(std::chrono::milliseconds patienc
     return false;
 }
 
-bool TerminalSession::wait_for_initial_mode(std::chrono::milliseconds patience) {
-    const auto deadline = Clock::now() + patience;
-    do {
-        drain();
-        if (same_mode(mode(), initial_mode_)) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (Clock::now() < deadline);
-    return false;
-}
-
 void TerminalSession::type(std::string_view bytes) {
     check(write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
           "typing");

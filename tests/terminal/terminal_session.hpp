@@ -42,8 +42,6 @@ public:
     // Returns whether the terminal reached single-key mode (no ICANON, no
     // ECHO) within patience, that is, the program waits for its key.
     bool wait_for_single_key_mode(std::chrono::milliseconds patience = kPatience);
-    // Returns whether the terminal is back in its initial mode within patience.
-    bool wait_for_initial_mode(std::chrono::milliseconds patience = kPatience);
 
     // Types bytes on the terminal's keyboard.
     void type(std::string_view bytes);
