@@ -21,7 +21,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
-#include <time.h>
+#include <time.h>  // NOLINT(modernize-deprecated-headers): POSIX clock_gettime
 #include <unistd.h>
 
 #include <array>
@@ -289,14 +289,16 @@ int read_one_key(int fd) noexcept {
             if (key.used > 0) {
                 return key.code;
             }
-        } else if (got < 0 && errno == EINTR) {
             continue;
-        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_input(fd, -1)) {
-            continue;  // a non-blocking input: wait for it
-        } else {
-            // The terminal has gone away or the read failed: the wait is over.
-            return size == 0 ? -1 : decode_key(bytes.data(), size, false).code;
         }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_input(fd, -1)) {
+            continue;  // a non-blocking input: wait for it
+        }
+        // The terminal has gone away or the read failed: the wait is over.
+        return size == 0 ? -1 : decode_key(bytes.data(), size, false).code;
     }
 }
 

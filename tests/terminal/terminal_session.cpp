@@ -47,6 +47,7 @@ std::vector<std::string> program_environment() {
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
     std::vector<char*> result;
+    result.reserve(strings.size() + 1);
     for (std::string& s : strings) {
         result.push_back(s.data());
     }
@@ -114,11 +115,11 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     close(go[0]);
     close(go[1]);
     std::signal(SIGHUP, SIG_IGN);
-    (void)!write(report, &program, sizeof program);
+    [[maybe_unused]] const ssize_t sent_pid = write(report, &program, sizeof program);
     int status = 0;
     while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
     }
-    (void)!write(report, &status, sizeof status);
+    [[maybe_unused]] const ssize_t sent_status = write(report, &status, sizeof status);
     _exit(0);
 }
 

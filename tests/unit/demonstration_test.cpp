@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ using testing::RecordingConsole;
 // Returns the text of a value row: each value as two digits and a space.
 std::string values_line(const Row& row) {
     std::string line;
-    for (const int value : row) {
+    for (const std::int8_t value : row) {
         line += static_cast<char>('0' + value / 10);
         line += static_cast<char>('0' + value % 10);
         line += ' ';
