@@ -1,0 +1,350 @@
+// Measures the whole run of the program against its floor: a minimal C
+// program that opens the terminal and writes the very same bytes in one write.
+//
+//   benchmark capture PROGRAM FAKETIME_LIBRARY FLOOR_SOURCE
+//       runs PROGRAM on a pseudo-terminal with its clock pinned to second 1
+//       and writes FLOOR_SOURCE, a C program that writes the same bytes.
+//   benchmark measure PROGRAM FLOOR FAKETIME_LIBRARY [RUNS]
+//       checks that PROGRAM pinned to second 1 writes what FLOOR writes, then
+//       times RUNS runs of each (200 by default), alternating them run by run,
+//       and reports the medians and the median of the run-by-run ratios, the
+//       instructions executed (callgrind), the peak resident memory
+//       (/usr/bin/time) and the write calls (strace) of each.
+//
+// Every run gets a fresh pseudo-terminal as its controlling terminal and
+// standard input from /dev/null, so the program ends right after the table.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Throws when a system call the benchmark needs fails.
+void check(bool ok, const std::string& what) {
+    if (!ok) {
+        throw std::runtime_error(what + ": " + std::strerror(errno));
+    }
+}
+
+struct RunResult {
+    double seconds = 0;  // from fork to the end of the wait
+    int status = 0;      // the wait status
+    std::string output;  // every byte written to the terminal
+};
+
+// Returns what a run of argv wrote to its own fresh pseudo-terminal, its wait
+// status and its wall time; extra_environment is added to this process's.
+RunResult run_on_terminal(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& extra_environment = {}) {
+    int master = -1;
+    int slave = -1;
+    check(openpty(&master, &slave, nullptr, nullptr, nullptr) == 0, "openpty");
+    termios mode{};
+    check(tcgetattr(slave, &mode) == 0, "tcgetattr");
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes exactly as written
+    check(tcsetattr(slave, TCSANOW, &mode) == 0, "tcsetattr");
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+    }
+    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+    std::vector<char*> args;
+    std::vector<char*> envp;
+    args.reserve(argv.size() + 1);
+    envp.reserve(environment.size() + 1);
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    for (const std::string& entry : environment) {
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
+
+    RunResult result;
+    const Clock::time_point start = Clock::now();
+    const pid_t child = fork();
+    check(child >= 0, "fork");
+    if (child == 0) {
+        close(master);
+        const int null_input = open("/dev/null", O_RDONLY);
+        if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0 || null_input < 0 ||
+            dup2(null_input, STDIN_FILENO) < 0 || dup2(slave, STDOUT_FILENO) < 0 ||
+            dup2(slave, STDERR_FILENO) < 0) {
+            _exit(126);
+        }
+        close(null_input);
+        close(slave);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    close(slave);
+    // Read until every holder of the terminal has closed it (EIO), then reap.
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got > 0) {
+            result.output.append(buffer, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    while (waitpid(child, &result.status, 0) < 0) {
+        check(errno == EINTR, "waitpid");
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    close(master);
+    return result;
+}
+
+// Returns the environment that pins the clock to second 1 of the epoch.
+std::vector<std::string> pinned_clock(const std::string& faketime_library) {
+    return {"LD_PRELOAD=" + faketime_library, "FAKETIME=@1970-01-01 00:00:01", "TZ=UTC0",
+            "DONT_FAKE_MONOTONIC=1"};
+}
+
+// Returns the bytes as a C string literal, in lines of escaped bytes.
+std::string c_literal(const std::string& bytes) {
+    std::string text = "    \"";
+    int on_line = 0;
+    for (const char c : bytes) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+        text += escaped;
+        if (++on_line == 16) {
+            text += "\"\n    \"";
+            on_line = 0;
+        }
+    }
+    return text + "\"";
+}
+
+// Writes the floor's C source: open the terminal, write the bytes once.
+int capture(const std::string& program, const std::string& faketime_library,
+            const std::string& floor_source) {
+    const RunResult run = run_on_terminal({program}, pinned_clock(faketime_library));
+    if (run.output.empty()) {
+        std::fprintf(stderr, "benchmark: %s wrote nothing to its terminal\n", program.c_str());
+        return 1;
+    }
+    std::ofstream out(floor_source);
+    out << "/* The floor for the benchmark: the program's bytes for second 1, written\n"
+           "   to the terminal in one write. Generated; do not edit. */\n"
+           "#include <fcntl.h>\n#include <unistd.h>\n\n"
+           "static const char bytes[] =\n"
+        << c_literal(run.output)
+        << ";\n\n"
+           "int main(void) {\n"
+           "    int terminal = open(\"/dev/tty\", O_WRONLY | O_NOCTTY | O_CLOEXEC);\n"
+           "    if (terminal >= 0) {\n"
+           "        (void)!write(terminal, bytes, sizeof bytes - 1);\n"
+           "        close(terminal);\n"
+           "    }\n"
+           "    return 0;\n"
+           "}\n";
+    return out.good() ? 0 : 1;
+}
+
+// Returns the median of values (which it reorders).
+double median(std::vector<double>& values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Returns the contents of a file.
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Returns a path for a temporary file of this benchmark.
+std::string temporary_path(const char* name) {
+    const char* base = std::getenv("TMPDIR");
+    return std::string(base != nullptr ? base : "/tmp") + "/bubblesort-bench-" +
+           std::to_string(getpid()) + "-" + name;
+}
+
+// Returns the instructions that callgrind counted for one run of command.
+double instructions(const std::string& command) {
+    const std::string log = temporary_path("callgrind.log");
+    run_on_terminal({"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                     "--log-file=" + log, command});
+    const std::string text = read_file(log);
+    std::remove(log.c_str());
+    const std::size_t at = text.find("Collected : ");
+    if (at == std::string::npos) {
+        throw std::runtime_error("callgrind reported no count for " + command);
+    }
+    return std::strtod(text.c_str() + at + std::strlen("Collected : "), nullptr);
+}
+
+// Returns the peak resident memory in KiB that /usr/bin/time saw for command.
+double peak_memory_kib(const std::string& command) {
+    const std::string out = temporary_path("time.out");
+    run_on_terminal({"/usr/bin/time", "-f", "%M", "-o", out, command});
+    // The figure is the last line; a non-zero exit status is reported before it.
+    std::string text = read_file(out);
+    std::remove(out.c_str());
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        throw std::runtime_error("/usr/bin/time reported nothing for " + command);
+    }
+    const std::size_t line = text.rfind('\n');
+    return std::strtod(text.c_str() + (line == std::string::npos ? 0 : line + 1), nullptr);
+}
+
+// Returns the write calls that strace saw command make.
+double write_calls(const std::string& command) {
+    const std::string out = temporary_path("strace.out");
+    run_on_terminal({"/usr/bin/strace", "-f", "-qq", "-o", out, "-e",
+                     "trace=write,writev,pwrite64,pwritev,pwritev2", command});
+    std::istringstream lines(read_file(out));
+    std::remove(out.c_str());
+    double calls = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("write") != std::string::npos) {
+            ++calls;
+        }
+    }
+    return calls;
+}
+
+constexpr int kSampledRuns = 5;
+
+// Returns the median of runs measurements of command.
+double median_of(int runs, double (*measurement)(const std::string&), const std::string& command) {
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(runs));
+    for (int i = 0; i < runs; ++i) {
+        values.push_back(measurement(command));
+    }
+    return median(values);
+}
+
+// Prints one line of the report: both figures, their ratio, and the target
+// with whether it is met (none for a figure that only informs).
+void report(const char* what, const char* format, double program, double floor, const char* target,
+            bool met) {
+    char program_text[32] = "";
+    char floor_text[32] = "";
+    if (format != nullptr) {
+        std::snprintf(program_text, sizeof program_text, format, program);
+        std::snprintf(floor_text, sizeof floor_text, format, floor);
+    }
+    const char* verdict = target[0] == '\0' ? "" : (met ? "met" : "MISSED");
+    std::printf("| %-28s | %9s | %9s | %5.2f | %-7s | %-6s |\n", what, program_text, floor_text,
+                floor > 0 ? program / floor : 0.0, target, verdict);
+}
+
+int measure(const std::string& program, const std::string& floor,
+            const std::string& faketime_library, int runs) {
+    // Both must write the same bytes, or the comparison means nothing.
+    const RunResult pinned = run_on_terminal({program}, pinned_clock(faketime_library));
+    const RunResult floor_run = run_on_terminal({floor});
+    if (pinned.output != floor_run.output) {
+        std::fprintf(stderr, "benchmark: the program and the floor write different bytes\n");
+        return 1;
+    }
+
+    for (int i = 0; i < 5; ++i) {  // warm the caches for both
+        run_on_terminal({program});
+        run_on_terminal({floor});
+    }
+    std::vector<double> program_times;
+    std::vector<double> floor_times;
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i) {
+        // Alternate which goes first, so that neither always follows the other.
+        double program_seconds = 0;
+        double floor_seconds = 0;
+        if (i % 2 == 0) {
+            program_seconds = run_on_terminal({program}).seconds;
+            floor_seconds = run_on_terminal({floor}).seconds;
+        } else {
+            floor_seconds = run_on_terminal({floor}).seconds;
+            program_seconds = run_on_terminal({program}).seconds;
+        }
+        program_times.push_back(program_seconds);
+        floor_times.push_back(floor_seconds);
+        ratios.push_back(program_seconds / floor_seconds);
+    }
+    const double program_median = median(program_times) * 1e6;
+    const double floor_median = median(floor_times) * 1e6;
+    const double paired_ratio = median(ratios);
+
+    // The program's work depends on the second's values, and resident memory
+    // on where pages land: each is the median of a few runs.
+    const double program_instructions = median_of(kSampledRuns, instructions, program);
+    const double floor_instructions = median_of(kSampledRuns, instructions, floor);
+    const double program_memory = median_of(kSampledRuns, peak_memory_kib, program);
+    const double floor_memory = median_of(kSampledRuns, peak_memory_kib, floor);
+    const double program_writes = write_calls(program);
+    const double floor_writes = write_calls(floor);
+
+    std::printf("%d runs of each, alternated; output %zu bytes\n\n", runs, pinned.output.size());
+    std::printf("| %-28s | %9s | %9s | %5s | %-7s | %-6s |\n", "Measure", "program", "floor",
+                "ratio", "target", "");
+    std::printf(
+        "|------------------------------|-----------|-----------|-------|---------|--------|\n");
+    report("wall time, paired median", nullptr, paired_ratio, 1, "<= 1.10", paired_ratio <= 1.10);
+    report("wall time, median (us)", "%.0f", program_median, floor_median, "", true);
+    report("instructions (callgrind)", "%.0f", program_instructions, floor_instructions, "<= 1.50",
+           program_instructions <= 1.5 * floor_instructions);
+    report("peak resident memory (KiB)", "%.0f", program_memory, floor_memory, "<= 1.25",
+           program_memory <= 1.25 * floor_memory);
+    report("write calls (strace)", "%.0f", program_writes, floor_writes, "<= 2",
+           program_writes <= 2);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        if (args.size() == 4 && args[0] == "capture") {
+            return capture(args[1], args[2], args[3]);
+        }
+        if ((args.size() == 4 || args.size() == 5) && args[0] == "measure") {
+            const int runs = args.size() == 5 ? std::atoi(args[4].c_str()) : 200;
+            if (runs < 1) {
+                std::fprintf(stderr, "benchmark: RUNS must be at least 1\n");
+                return 2;
+            }
+            return measure(args[1], args[2], args[3], runs);
+        }
+        std::fprintf(stderr,
+                     "usage: benchmark capture PROGRAM FAKETIME_LIBRARY FLOOR_SOURCE\n"
+                     "       benchmark measure PROGRAM FLOOR FAKETIME_LIBRARY [RUNS]\n");
+        return 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "benchmark: %s\n", error.what());
+        return 1;
+    }
+}
