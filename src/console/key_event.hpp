@@ -1,0 +1,50 @@
+// Turns one input event of a console that reports key presses (rather than
+// bytes) into the key's code, or says it is not a key that ends the wait.
+// Pure: no platform headers, so it can be tested from a table anywhere.
+#pragma once
+
+#include <cstdint>
+
+namespace bubblesort {
+
+// A keyboard event as the console reports it.
+struct KeyEvent {
+    bool pressed;               // a key going down, not coming up
+    std::uint16_t virtual_key;  // which key, as the console names it
+    std::uint16_t character;    // the UTF-16 unit it types, 0 for none
+    std::uint32_t modifiers;    // which of Alt, Ctrl, Shift and the locks are held
+};
+
+// The console's names for the keys that never end the wait on their own.
+namespace virtual_key {
+constexpr std::uint16_t shift = 0x10;
+constexpr std::uint16_t control = 0x11;
+constexpr std::uint16_t alt = 0x12;
+constexpr std::uint16_t caps_lock = 0x14;
+constexpr std::uint16_t left_windows = 0x5B;
+constexpr std::uint16_t right_windows = 0x5C;
+constexpr std::uint16_t num_lock = 0x90;
+constexpr std::uint16_t scroll_lock = 0x91;
+constexpr std::uint16_t left_shift = 0xA0;  // to 0xA5, right Alt
+constexpr std::uint16_t right_alt = 0xA5;
+}  // namespace virtual_key
+
+// The console's bits for the modifiers held during a key event.
+namespace modifier {
+constexpr std::uint32_t right_alt = 0x0001;
+constexpr std::uint32_t left_alt = 0x0002;
+constexpr std::uint32_t right_ctrl = 0x0004;
+constexpr std::uint32_t left_ctrl = 0x0008;
+}  // namespace modifier
+
+// Returned for an event that does not end the wait.
+constexpr int kNotAKey = -2;
+
+// Returns the code of the key that event presses: the character's code when
+// it types one up to U+00FF (Enter 13, Escape 27, Backspace 8, Tab 9, Ctrl+C
+// 3), 0 for a key without one (arrows, function keys, editing keys, Alt with
+// a key, characters beyond U+00FF); kNotAKey for a release and for Shift,
+// Ctrl, Alt, the Windows keys and the lock keys pressed alone.
+int key_event_code(const KeyEvent& event) noexcept;
+
+}  // namespace bubblesort

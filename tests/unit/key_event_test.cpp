@@ -1,0 +1,97 @@
+#include "console/key_event.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/text_attribute.hpp"
+
+namespace bubblesort {
+namespace {
+
+// Virtual keys and modifier bits as the console reports them.
+constexpr std::uint16_t kKeyA = 0x41;
+constexpr std::uint16_t kKeyUp = 0x26;
+constexpr std::uint16_t kKeyF5 = 0x74;
+constexpr std::uint16_t kKeyEnter = 0x0D;
+constexpr std::uint16_t kKeyEscape = 0x1B;
+constexpr std::uint16_t kKeyBackspace = 0x08;
+constexpr std::uint16_t kKeyTab = 0x09;
+constexpr std::uint16_t kKeyC = 0x43;
+constexpr std::uint16_t kKeyE = 0x45;
+constexpr std::uint32_t kShift = 0x0010;
+constexpr std::uint32_t kCapsLockOn = 0x0080;
+constexpr std::uint32_t kNumLockOn = 0x0020;
+
+struct EventCase {
+    const char* name;
+    KeyEvent event;
+    int code;
+};
+
+void PrintTo(const EventCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeyEventTable : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(KeyEventTable, GivesCode) {
+    EXPECT_EQ(key_event_code(GetParam().event), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, KeyEventTable,
+    ::testing::Values(
+        // Character keys give their character, whatever else is held.
+        EventCase{"Letter", {true, kKeyA, 'a', 0}, 'a'},
+        EventCase{"ShiftLetter", {true, kKeyA, 'A', kShift}, 'A'},
+        EventCase{"LetterWithLocksOn", {true, kKeyA, 'A', kCapsLockOn | kNumLockOn}, 'A'},
+        EventCase{"Enter", {true, kKeyEnter, '\r', 0}, 13},
+        EventCase{"Escape", {true, kKeyEscape, 0x1B, 0}, 27},
+        EventCase{"Backspace", {true, kKeyBackspace, 8, 0}, 8},
+        EventCase{"Tab", {true, kKeyTab, 9, 0}, 9},
+        EventCase{"CtrlC", {true, kKeyC, 3, modifier::left_ctrl}, 3},
+        EventCase{"Latin1", {true, kKeyE, 0xE9, 0}, 0xE9},
+        EventCase{"BeyondLatin1", {true, kKeyE, 0x20AC, 0}, 0},
+        // Some consoles leave the character of Enter, Escape, Backspace and
+        // Tab out; the key's own name is its code.
+        EventCase{"EscapeWithoutCharacter", {true, kKeyEscape, 0, 0}, 27},
+        EventCase{"EnterWithoutCharacter", {true, kKeyEnter, 0, 0}, 13},
+
+        // Keys without a character give 0.
+        EventCase{"Up", {true, kKeyUp, 0, 0}, 0}, EventCase{"F5", {true, kKeyF5, 0, 0}, 0},
+        EventCase{"ShiftUp", {true, kKeyUp, 0, kShift}, 0},
+        EventCase{"AltLetter", {true, kKeyA, 'a', modifier::left_alt}, 0},
+        EventCase{"RightAltLetter", {true, kKeyA, 'a', modifier::right_alt}, 0},
+        EventCase{"AltEscapeWithoutCharacter", {true, kKeyEscape, 0, modifier::left_alt}, 0},
+        // AltGr is Ctrl and Alt together: it types a character.
+        EventCase{
+            "AltGrCharacter", {true, kKeyE, 0x20AC, modifier::right_alt | modifier::left_ctrl}, 0},
+        EventCase{"AltGrLatin1", {true, 0x32, '@', modifier::right_alt | modifier::left_ctrl}, '@'},
+
+        // Neither releases nor modifiers or locks alone end the wait.
+        EventCase{"Release", {false, kKeyA, 'a', 0}, kNotAKey},
+        EventCase{"EnterRelease", {false, kKeyEnter, '\r', 0}, kNotAKey},
+        EventCase{"Shift", {true, virtual_key::shift, 0, kShift}, kNotAKey},
+        EventCase{"Control", {true, virtual_key::control, 0, modifier::left_ctrl}, kNotAKey},
+        EventCase{"Alt", {true, virtual_key::alt, 0, modifier::left_alt}, kNotAKey},
+        EventCase{"LeftShift", {true, virtual_key::left_shift, 0, kShift}, kNotAKey},
+        EventCase{"RightAlt", {true, virtual_key::right_alt, 0, modifier::right_alt}, kNotAKey},
+        EventCase{"CapsLock", {true, virtual_key::caps_lock, 0, kCapsLockOn}, kNotAKey},
+        EventCase{"NumLock", {true, virtual_key::num_lock, 0, kNumLockOn}, kNotAKey},
+        EventCase{"ScrollLock", {true, virtual_key::scroll_lock, 0, 0}, kNotAKey},
+        EventCase{"WindowsKey", {true, virtual_key::left_windows, 0, 0}, kNotAKey}),
+    [](const ::testing::TestParamInfo<EventCase>& param) { return std::string(param.param.name); });
+
+// Colour n over attribute old: (old AND 0x70) OR (n AND 0x8F).
+TEST(TextAttribute, KeepsTheBackgroundAndTakesForegroundAndBlinkFromTheColour) {
+    EXPECT_EQ(attribute_for(0x07, Colour::yellow), 0x0E);   // grey on black
+    EXPECT_EQ(attribute_for(0x1F, Colour::green), 0x12);    // white on blue
+    EXPECT_EQ(attribute_for(0xF0, Colour::white), 0x7F);    // blink bit cleared
+    EXPECT_EQ(attribute_for(0x4E, Colour::white), 0x4F);    // red background kept
+    EXPECT_EQ(attribute_for(0x8170, Colour::green), 0x72);  // higher bits dropped
+    EXPECT_EQ(attribute_for(attribute_for(0x2A, Colour::yellow), Colour::green), 0x22);
+}
+
+}  // namespace
+}  // namespace bubblesort

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Runs bubblesort.exe under Wine in a terminal (a tmux pane) and checks what a
+# person would see and get:
+#   - the table, with its colours, is the one the native build shows for the
+#     same second (the native build runs with its clock pinned to each second
+#     the Windows run may have read, in a pane of the same size);
+#   - the exit status for a letter, an arrow, a function key and Enter;
+#   - with standard input not a console it ends at once with status 255;
+#   - with standard output redirected the table is still shown and the file
+#     stays empty.
+#
+#   console_under_wine.sh WINE_RUN PREFIX PROGRAM.exe NATIVE_PROGRAM FAKETIME_LIBRARY
+set -euo pipefail
+
+wine_run=$1
+prefix=$2
+program=$3
+native=$4
+faketime_library=$5
+
+work=$(mktemp -d)
+socket="bubblesort-wine-$$"
+cleanup() {
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+if [[ ! -x $native ]]; then
+    echo "the native build is needed to compare with: $native is missing" >&2
+    echo "(build it with: cmake --preset test && cmake --build --preset test)" >&2
+    exit 1
+fi
+
+# Wine's first run in the prefix happens here, before any check.
+"$wine_run" "$prefix" cmd /c exit >/dev/null 2>&1 </dev/null || true
+
+tmux_() {
+    tmux -L "$socket" -f /dev/null "$@"
+}
+
+# Starts a command in a new pane of 80 by 30 cells; its exit status goes to
+# $work/NAME.status when it ends.
+start() {
+    local name=$1 command=$2
+    rm -f "$work/$name.status"
+    tmux_ new-session -d -s "$name" -x 80 -y 30 \
+        "$command; echo \$? > '$work/$name.status'; sleep 60"
+}
+
+# Prints the pane's lines with their colours, without the empty ones.
+screen() {
+    tmux_ capture-pane -p -e -t "$1" | sed -e 's/[[:space:]]*$//' | grep -v '^$' || true
+}
+
+# Waits until the pane shows a complete table that no longer changes.
+wait_for_table() {
+    local name=$1 last="" now
+    for _ in $(seq 150); do
+        now=$(screen "$name")
+        if grep -q '01\. ' <<<"$now" && [[ $now == "$last" ]]; then
+            return 0
+        fi
+        last=$now
+        sleep 0.2
+    done
+    fail "$name: no table appeared"
+    screen "$name" >&2
+    return 1
+}
+
+# Prints the exit status once the pane's command has ended.
+wait_for_status() {
+    local name=$1
+    for _ in $(seq 100); do
+        if [[ -s $work/$name.status ]]; then
+            cat "$work/$name.status"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "still running"
+}
+
+# Prints the table lines of a capture: from the header to the last row.
+table_of() {
+    grep -E '^(.\[[0-9;]*m)*( {4}01 |[0-9]{2}\. )' <<<"$1" | sed -e 's/\x1b\[0*m$//' || true
+}
+
+# The table and its colours, against the native build's for the same second.
+before=$(date +%s)
+start table "'$wine_run' '$prefix' '$program'"
+if wait_for_table table; then
+    after=$(date +%s)
+    windows_table=$(table_of "$(screen table)")
+    matched=""
+    for ((second = before; second <= after; ++second)); do
+        name="native-$second"
+        start "$name" "LD_PRELOAD='$faketime_library' FAKETIME='@$(date -u -d "@$second" '+%F %T')' \
+            TZ=UTC0 DONT_FAKE_MONOTONIC=1 '$native'"
+        wait_for_table "$name" || continue
+        if [[ $(table_of "$(screen "$name")") == "$windows_table" ]]; then
+            matched=$second
+        fi
+        tmux_ send-keys -t "$name" q
+    done
+    if [[ -z $matched ]]; then
+        fail "the Windows table is not the native build's for any second from $before to $after"
+        echo "Windows table:" >&2
+        cat -v <<<"$windows_table" >&2
+    elif ! grep -q $'^\e\\[93m    01 ' <<<"$windows_table" ||
+        ! grep -q $'^00\\. \e\\[32m' <<<"$windows_table" ||
+        ! grep -q $'^\e\\[93m01\\. \e\\[97m' <<<"$windows_table"; then
+        # The capture names a colour where it changes: yellow from the header
+        # on, green after the first label, white after every pass's label.
+        fail "the table's colours are not yellow, green and bright white"
+        cat -v <<<"$windows_table" >&2
+    else
+        echo "table: as the native build shows it for second $matched, colours included"
+    fi
+fi
+tmux_ send-keys -t table a
+tmux_ kill-session -t table 2>/dev/null || true
+
+# The exit status is the key's code: a letter, an arrow, a function key, Enter.
+for key_and_status in "a 97" "Up 0" "F5 0" "Enter 13"; do
+    read -r key expected <<<"$key_and_status"
+    name="key-$key"
+    start "$name" "'$wine_run' '$prefix' '$program'"
+    wait_for_table "$name" || continue
+    tmux_ send-keys -t "$name" "$key"
+    status=$(wait_for_status "$name")
+    if [[ $status == "$expected" ]]; then
+        echo "key $key: exit status $status"
+    else
+        fail "key $key: exit status $status, expected $expected"
+    fi
+    tmux_ kill-session -t "$name" 2>/dev/null || true
+done
+
+# Standard input not a console: no wait, status 255 (the key read's -1).
+start no-console "'$wine_run' '$prefix' '$program' </dev/null"
+status=$(wait_for_status no-console)
+if [[ $status == 255 ]]; then
+    echo "standard input not a console: exit status 255 at once"
+else
+    fail "standard input not a console: exit status $status, expected 255"
+fi
+if ! grep -q '01\. ' <<<"$(screen no-console)"; then
+    fail "standard input not a console: the table was not shown"
+fi
+tmux_ kill-session -t no-console 2>/dev/null || true
+
+# Standard output redirected: the table is on the console, the file empty.
+start redirected "'$wine_run' '$prefix' '$program' >'$work/stdout.txt'"
+if wait_for_table redirected; then
+    tmux_ send-keys -t redirected q
+    status=$(wait_for_status redirected)
+    if [[ -s $work/stdout.txt ]]; then
+        fail "standard output redirected: the file has $(wc -c <"$work/stdout.txt") bytes"
+    elif [[ $status != 113 ]]; then
+        fail "standard output redirected: exit status $status, expected 113"
+    else
+        echo "standard output redirected: table shown, file empty"
+    fi
+fi
+
+exit $((failures > 0))
