@@ -94,8 +94,9 @@ RunResult run_on_terminal(const std::vector<std::string>& argv,
 }
 
 std::vector<std::string> pinned_clock(const std::string& faketime_library) {
+    // A sanitized build is told that libfaketime is loaded before its runtime.
     return {"LD_PRELOAD=" + faketime_library, "FAKETIME=@1970-01-01 00:00:01", "TZ=UTC0",
-            "DONT_FAKE_MONOTONIC=1"};
+            "DONT_FAKE_MONOTONIC=1", "ASAN_OPTIONS=verify_asan_link_order=0"};
 }
 
 }  // namespace bubblesort::tools

@@ -22,7 +22,8 @@ RunResult run_on_terminal(const std::vector<std::string>& argv,
                           const std::vector<std::string>& extra_environment = {});
 
 // Returns the environment that pins the clock to second 1 of the epoch
-// through the libfaketime library at faketime_library.
+// through the libfaketime library at faketime_library, for a plain or a
+// sanitized build.
 std::vector<std::string> pinned_clock(const std::string& faketime_library);
 
 }  // namespace bubblesort::tools
