@@ -98,7 +98,8 @@ std::vector<Line> cells_of(const std::string& bytes) {
     return lines;
 }
 
-// Returns the text of an SVG picture of the lines: each word (a run of
+// Returns the text of an SVG picture of the lines (attributes in single
+// quotes, which XML allows as well as double): each word (a run of
 // characters of one colour up to a space) is one text element placed at its
 // first cell, so the grid holds whatever font the viewer has.
 std::string svg_of(const std::vector<Line>& lines) {
@@ -109,12 +110,12 @@ std::string svg_of(const std::vector<Line>& lines) {
     const auto width = static_cast<int>(columns) * kCellWidth + 2 * kMargin;
     const auto height = static_cast<int>(lines.size()) * kCellHeight + 2 * kMargin;
     std::ostringstream svg;
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-        << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
+    svg << "<svg xmlns='http://www.w3.org/2000/svg' width='" << width << "' height='" << height
+        << "' viewBox='0 0 " << width << ' ' << height << "'>\n"
         << "<title>The bubble sort table for second 1</title>\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"" << kPalette[kBackground] << "\"/>\n"
-        << "<g font-family=\"DejaVu Sans Mono, Consolas, monospace\" font-size=\"" << kFontSize
-        << "\">\n";
+        << "<rect width='100%' height='100%' fill='" << kPalette[kBackground] << "'/>\n"
+        << "<g font-family='DejaVu Sans Mono, Consolas, monospace' font-size='" << kFontSize
+        << "'>\n";
     for (std::size_t row = 0; row < lines.size(); ++row) {
         const Line& line = lines[row];
         const int baseline = kMargin + static_cast<int>(row) * kCellHeight + kFontSize;
@@ -129,9 +130,9 @@ std::string svg_of(const std::vector<Line>& lines) {
                    line[end].colour == line[start].colour) {
                 word += line[end++].character;
             }
-            svg << "<text x=\"" << kMargin + static_cast<int>(start) * kCellWidth << "\" y=\""
-                << baseline << "\" fill=\""
-                << kPalette.at(static_cast<std::size_t>(line[start].colour)) << "\">" << word
+            svg << "<text x='" << kMargin + static_cast<int>(start) * kCellWidth << "' y='"
+                << baseline << "' fill='"
+                << kPalette.at(static_cast<std::size_t>(line[start].colour)) << "'>" << word
                 << "</text>\n";
             start = end;
         }
