@@ -144,7 +144,11 @@ double write_calls(const std::string& command) {
     return calls;
 }
 
-constexpr int kSampledRuns = 5;
+// Runs whose median gives the instructions (slow under callgrind, and varying
+// only with the second's values) and the resident memory (quick, and varying
+// with where the pages land).
+constexpr int kInstructionRuns = 5;
+constexpr int kMemoryRuns = 21;
 
 // Returns the median of runs measurements of command.
 double median_of(int runs, double (*measurement)(const std::string&), const std::string& command) {
@@ -207,12 +211,10 @@ int measure(const std::string& program, const std::string& floor,
     const double floor_median = median(floor_times) * 1e6;
     const double paired_ratio = median(ratios);
 
-    // The program's work depends on the second's values, and resident memory
-    // on where pages land: each is the median of a few runs.
-    const double program_instructions = median_of(kSampledRuns, instructions, program);
-    const double floor_instructions = median_of(kSampledRuns, instructions, floor);
-    const double program_memory = median_of(kSampledRuns, peak_memory_kib, program);
-    const double floor_memory = median_of(kSampledRuns, peak_memory_kib, floor);
+    const double program_instructions = median_of(kInstructionRuns, instructions, program);
+    const double floor_instructions = median_of(kInstructionRuns, instructions, floor);
+    const double program_memory = median_of(kMemoryRuns, peak_memory_kib, program);
+    const double floor_memory = median_of(kMemoryRuns, peak_memory_kib, floor);
     const double program_writes = write_calls(program);
     const double floor_writes = write_calls(floor);
 
