@@ -7,9 +7,12 @@
 #   - the exit status for a letter, an arrow, a function key and Enter;
 #   - with standard input not a console it ends at once with status 255;
 #   - with standard output redirected the table is still shown and the file
-#     stays empty.
+#     stays empty;
+#   - on a console with a blue background, the table's cells keep it and the
+#     console's attribute is back afterwards (console_check.exe looks).
 #
-#   console_under_wine.sh WINE_RUN PREFIX PROGRAM.exe NATIVE_PROGRAM FAKETIME_LIBRARY
+#   console_under_wine.sh WINE_RUN PREFIX PROGRAM.exe NATIVE_PROGRAM FAKETIME_LIBRARY \
+#       CONSOLE_CHECK.exe
 set -euo pipefail
 
 wine_run=$1
@@ -17,6 +20,7 @@ prefix=$2
 program=$3
 native=$4
 faketime_library=$5
+console_check=$6
 
 work=$(mktemp -d)
 socket="bubblesort-wine-$$"
@@ -169,6 +173,17 @@ if wait_for_table redirected; then
     else
         echo "standard output redirected: table shown, file empty"
     fi
+fi
+
+# The console's own record of the cells, and its attribute afterwards.
+start check "'$wine_run' '$prefix' '$console_check' 'Z:${program//\//\\}'"
+status=$(wait_for_status check)
+report=$(tmux_ capture-pane -p -t check | grep -E '^(FAILED|console check)' || true)
+if [[ $status == 0 ]]; then
+    echo "$report"
+else
+    fail "console_check: exit status $status"
+    echo "$report" >&2
 fi
 
 exit $((failures > 0))
