@@ -1,9 +1,13 @@
-// Runs bubblesort.exe on this process's console, with standard input not a
-// console so that it returns right after the table, and checks through the
-// console's own functions what it did there: every cell of the table has the
-// foreground of its part with the background in effect before, and afterwards
-// the console's attribute is the one it had before. Prints what it found and
-// returns 0 when all is as it should be.
+// Runs bubblesort.exe on this process's console and checks through the
+// console's own functions what it did there:
+// - with standard input not a console, so that it returns right after the
+//   table: every cell of the table has the foreground of its part with the
+//   background in effect before, and afterwards the console's attribute is
+//   the one it had before;
+// - waiting for its key on the console: the input mode while it waits, which
+//   input events end the wait (put into the console's input here), the exit
+//   code for Ctrl+C, and the input mode afterwards.
+// Prints what it found and returns 0 when all is as it should be.
 //
 //   console_check.exe PROGRAM.exe
 #ifndef WIN32_LEAN_AND_MEAN
@@ -131,6 +135,73 @@ void check_return(const char* program, HANDLE out) {
            "the values after pass 01 are white on blue");
 }
 
+// Returns a key event record.
+INPUT_RECORD key_record(bool down, WORD virtual_key, WCHAR character, DWORD modifiers) {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
+    record.Event.KeyEvent.uChar.UnicodeChar = character;
+    record.Event.KeyEvent.dwControlKeyState = modifiers;
+    return record;
+}
+
+// The program waits for its key on this console's input: while it waits, line
+// input, echo and processed input are off; events that are not a key press
+// leave it waiting; Ctrl+C ends it with 3; then the input mode is as before.
+void check_key_wait(const char* program) {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    FlushConsoleInputBuffer(input);
+    DWORD mode_before = 0;
+    GetConsoleMode(input, &mode_before);
+    HANDLE process = start(program, true, 0);
+    expect(process != nullptr, "the program starts");
+    if (process == nullptr) {
+        return;
+    }
+    DWORD mode = mode_before;
+    for (int i = 0; i < 200 && mode == mode_before; ++i) {
+        Sleep(50);
+        GetConsoleMode(input, &mode);
+    }
+    expect((mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT)) == 0,
+           "while waiting, no line input, no echo, and Ctrl+C is a key");
+
+    // None of these ends the wait: a release, Shift, Caps Lock, a mouse
+    // move, a focus change and a window size change.
+    std::vector<INPUT_RECORD> events = {
+        key_record(false, 'Q', L'q', 0),
+        key_record(true, VK_SHIFT, 0, SHIFT_PRESSED),
+        key_record(true, VK_CAPITAL, 0, CAPSLOCK_ON),
+    };
+    INPUT_RECORD mouse{};
+    mouse.EventType = MOUSE_EVENT;
+    mouse.Event.MouseEvent.dwEventFlags = MOUSE_MOVED;
+    INPUT_RECORD focus{};
+    focus.EventType = FOCUS_EVENT;
+    focus.Event.FocusEvent.bSetFocus = TRUE;
+    INPUT_RECORD size{};
+    size.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    size.Event.WindowBufferSizeEvent.dwSize = COORD{80, 30};
+    events.push_back(mouse);
+    events.push_back(focus);
+    events.push_back(size);
+    DWORD written = 0;
+    WriteConsoleInputW(input, events.data(), static_cast<DWORD>(events.size()), &written);
+    Sleep(500);
+    expect(WaitForSingleObject(process, 0) == WAIT_TIMEOUT,
+           "releases, modifiers, locks, mouse, focus and size events do not end the wait");
+
+    const INPUT_RECORD ctrl_c = key_record(true, 'C', 3, LEFT_CTRL_PRESSED);
+    WriteConsoleInputW(input, &ctrl_c, 1, &written);
+    const DWORD code = wait_for_exit(process);
+    expect(code == 3, "Ctrl+C ends the wait with 3, got " + std::to_string(code));
+    DWORD mode_after = 0;
+    GetConsoleMode(input, &mode_after);
+    expect(mode_after == mode_before, "the input mode is back after the key");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,8 +219,10 @@ int main(int argc, char** argv) {
     }
     SetConsoleTextAttribute(out, kStartAttribute);
     check_return(argv[1], out);
+    check_key_wait(argv[1]);
     SetConsoleTextAttribute(out, start_info.wAttributes);
     std::printf("console check: %s\n",
-                g_failures == 0 ? "cells and attribute as they should be" : "FAILED");
+                g_failures == 0 ? "cells, attribute, key events and input mode as they should be"
+                                : "FAILED");
     return g_failures == 0 ? 0 : 1;
 }

@@ -9,7 +9,9 @@
 #   - with standard output redirected the table is still shown and the file
 #     stays empty;
 #   - on a console with a blue background, the table's cells keep it and the
-#     console's attribute is back afterwards (console_check.exe looks).
+#     console's attribute is back afterwards; while waiting, only a key press
+#     ends the wait, Ctrl+C with 3, and the input mode is back afterwards
+#     (console_check.exe looks, through the console's own functions).
 #
 #   console_under_wine.sh WINE_RUN PREFIX PROGRAM.exe NATIVE_PROGRAM FAKETIME_LIBRARY \
 #       CONSOLE_CHECK.exe
