@@ -1,10 +1,10 @@
 // Measures the whole run of the program against its floor: a minimal C
 // program that opens the terminal and writes the very same bytes in one write.
 //
-//   benchmark capture PROGRAM FAKETIME_LIBRARY FLOOR_SOURCE
+//   benchmark capture PROGRAM FLOOR_SOURCE
 //       runs PROGRAM on a pseudo-terminal with its clock pinned to second 1
 //       and writes FLOOR_SOURCE, a C program that writes the same bytes.
-//   benchmark measure PROGRAM FLOOR FAKETIME_LIBRARY [RUNS]
+//   benchmark measure PROGRAM FLOOR [RUNS]
 //       checks that PROGRAM pinned to second 1 writes what FLOOR writes, then
 //       times RUNS runs of each (200 by default), alternating them run by run,
 //       and reports the medians and the median of the run-by-run ratios, the
@@ -12,7 +12,9 @@
 //       (/usr/bin/time) and the write calls (strace) of each.
 //
 // Every run gets a fresh pseudo-terminal as its controlling terminal and
-// standard input from /dev/null, so the program ends right after the table.
+// standard input from /dev/null, so the program ends right after the table;
+// only the runs that compare the bytes have their clock pinned, the timed and
+// counted ones run with no environment at all.
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,13 +27,23 @@
 #include <string>
 #include <vector>
 
+#include "file_contents.hpp"
 #include "terminal_run.hpp"
 
 namespace {
 
-using bubblesort::tools::pinned_clock;
-using bubblesort::tools::run_on_terminal;
-using bubblesort::tools::RunResult;
+using bubblesort::testing::file_contents;
+using bubblesort::testing::RunResult;
+
+// Returns what one run of command wrote, with the clock as it is.
+RunResult unpinned_run(const std::vector<std::string>& command) {
+    return bubblesort::testing::run_on_terminal(command, false);
+}
+
+// Returns what one run of program wrote with its clock pinned to second 1.
+RunResult pinned_run(const std::string& program) {
+    return bubblesort::testing::run_on_terminal({program}, true);
+}
 
 // Returns the bytes as a C string literal, in lines of escaped bytes.
 std::string c_literal(const std::string& bytes) {
@@ -50,9 +62,8 @@ std::string c_literal(const std::string& bytes) {
 }
 
 // Writes the floor's C source: open the terminal, write the bytes once.
-int capture(const std::string& program, const std::string& faketime_library,
-            const std::string& floor_source) {
-    const RunResult run = run_on_terminal({program}, pinned_clock(faketime_library));
+int capture(const std::string& program, const std::string& floor_source) {
+    const RunResult run = pinned_run(program);
     if (run.output.empty()) {
         std::fprintf(stderr, "benchmark: %s wrote nothing to its terminal\n", program.c_str());
         return 1;
@@ -82,14 +93,6 @@ double median(std::vector<double>& values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Returns the contents of a file.
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Returns a path for a temporary file of this benchmark.
 std::string temporary_path(const char* name) {
     const char* base = std::getenv("TMPDIR");
@@ -100,9 +103,9 @@ std::string temporary_path(const char* name) {
 // Returns the instructions that callgrind counted for one run of command.
 double instructions(const std::string& command) {
     const std::string log = temporary_path("callgrind.log");
-    run_on_terminal({"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
-                     "--log-file=" + log, command});
-    const std::string text = read_file(log);
+    unpinned_run({"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                  "--log-file=" + log, command});
+    const std::string text = file_contents(log);
     std::remove(log.c_str());
     const std::size_t at = text.find("Collected : ");
     if (at == std::string::npos) {
@@ -114,9 +117,9 @@ double instructions(const std::string& command) {
 // Returns the peak resident memory in KiB that /usr/bin/time saw for command.
 double peak_memory_kib(const std::string& command) {
     const std::string out = temporary_path("time.out");
-    run_on_terminal({"/usr/bin/time", "-f", "%M", "-o", out, command});
+    unpinned_run({"/usr/bin/time", "-f", "%M", "-o", out, command});
     // The figure is the last line; a non-zero exit status is reported before it.
-    std::string text = read_file(out);
+    std::string text = file_contents(out);
     std::remove(out.c_str());
     while (!text.empty() && text.back() == '\n') {
         text.pop_back();
@@ -131,9 +134,9 @@ double peak_memory_kib(const std::string& command) {
 // Returns the write calls that strace saw command make.
 double write_calls(const std::string& command) {
     const std::string out = temporary_path("strace.out");
-    run_on_terminal({"/usr/bin/strace", "-f", "-qq", "-o", out, "-e",
-                     "trace=write,writev,pwrite64,pwritev,pwritev2", command});
-    std::istringstream lines(read_file(out));
+    unpinned_run({"/usr/bin/strace", "-f", "-qq", "-o", out, "-e",
+                  "trace=write,writev,pwrite64,pwritev,pwritev2", command});
+    std::istringstream lines(file_contents(out));
     std::remove(out.c_str());
     double calls = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -175,19 +178,18 @@ void report(const char* what, const char* format, double program, double floor, 
                 floor > 0 ? program / floor : 0.0, target, verdict);
 }
 
-int measure(const std::string& program, const std::string& floor,
-            const std::string& faketime_library, int runs) {
+int measure(const std::string& program, const std::string& floor, int runs) {
     // Both must write the same bytes, or the comparison means nothing.
-    const RunResult pinned = run_on_terminal({program}, pinned_clock(faketime_library));
-    const RunResult floor_run = run_on_terminal({floor});
+    const RunResult pinned = pinned_run(program);
+    const RunResult floor_run = unpinned_run({floor});
     if (pinned.output != floor_run.output) {
         std::fprintf(stderr, "benchmark: the program and the floor write different bytes\n");
         return 1;
     }
 
     for (int i = 0; i < 5; ++i) {  // warm the caches for both
-        run_on_terminal({program});
-        run_on_terminal({floor});
+        unpinned_run({program});
+        unpinned_run({floor});
     }
     std::vector<double> program_times;
     std::vector<double> floor_times;
@@ -197,11 +199,11 @@ int measure(const std::string& program, const std::string& floor,
         double program_seconds = 0;
         double floor_seconds = 0;
         if (i % 2 == 0) {
-            program_seconds = run_on_terminal({program}).seconds;
-            floor_seconds = run_on_terminal({floor}).seconds;
+            program_seconds = unpinned_run({program}).seconds;
+            floor_seconds = unpinned_run({floor}).seconds;
         } else {
-            floor_seconds = run_on_terminal({floor}).seconds;
-            program_seconds = run_on_terminal({program}).seconds;
+            floor_seconds = unpinned_run({floor}).seconds;
+            program_seconds = unpinned_run({program}).seconds;
         }
         program_times.push_back(program_seconds);
         floor_times.push_back(floor_seconds);
@@ -239,20 +241,20 @@ int measure(const std::string& program, const std::string& floor,
 int main(int argc, char** argv) {
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
-        if (args.size() == 4 && args[0] == "capture") {
-            return capture(args[1], args[2], args[3]);
+        if (args.size() == 3 && args[0] == "capture") {
+            return capture(args[1], args[2]);
         }
-        if ((args.size() == 4 || args.size() == 5) && args[0] == "measure") {
-            const int runs = args.size() == 5 ? std::atoi(args[4].c_str()) : 200;
+        if ((args.size() == 3 || args.size() == 4) && args[0] == "measure") {
+            const int runs = args.size() == 4 ? std::atoi(args[3].c_str()) : 200;
             if (runs < 1) {
                 std::fprintf(stderr, "benchmark: RUNS must be at least 1\n");
                 return 2;
             }
-            return measure(args[1], args[2], args[3], runs);
+            return measure(args[1], args[2], runs);
         }
         std::fprintf(stderr,
-                     "usage: benchmark capture PROGRAM FAKETIME_LIBRARY FLOOR_SOURCE\n"
-                     "       benchmark measure PROGRAM FLOOR FAKETIME_LIBRARY [RUNS]\n");
+                     "usage: benchmark capture PROGRAM FLOOR_SOURCE\n"
+                     "       benchmark measure PROGRAM FLOOR [RUNS]\n");
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark: %s\n", error.what());

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "pinned_clock.hpp"
+
 namespace bubblesort::testing {
 namespace {
 
@@ -32,19 +34,16 @@ int remaining_ms(TerminalSession::Clock::time_point deadline) {
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// The environment the program runs in: its clock pinned, sanitizers told that
-// libfaketime is loaded before them.
-std::vector<std::string> program_environment() {
-    return {
-        std::string("LD_PRELOAD=") + FAKETIME_LIBRARY,
-        "FAKETIME=@1970-01-01 00:00:01",
-        "TZ=UTC0",
-        "DONT_FAKE_MONOTONIC=1",
-        "ASAN_OPTIONS=verify_asan_link_order=0:abort_on_error=0",
-        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
-    };
+// Returns the environment the program runs in. It is made here from nothing and
+// none of the caller's is passed on, so that a run depends only on what its
+// test or tool asks for: the same under CTest, in a developer's shell and on a
+// build machine, with no TERM, locale, LD_PRELOAD or sanitizer options coming
+// in from outside.
+std::vector<std::string> program_environment(const SessionOptions& options) {
+    return options.clock_pinned ? pinned_clock_environment() : std::vector<std::string>{};
 }
 
+// Returns the strings as the null-terminated array that execve takes.
 std::vector<char*> pointers(std::vector<std::string>& strings) {
     std::vector<char*> result;
     result.reserve(strings.size() + 1);
@@ -80,7 +79,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    execve(BUBBLESORT_PROGRAM, argv, envp);
+    execve(options.program.empty() ? BUBBLESORT_PROGRAM : options.program.c_str(), argv, envp);
     _exit(127);
 }
 
@@ -141,9 +140,9 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
     check(tcsetattr(slave_, TCSANOW, &mode) == 0, "tcsetattr");
     check(tcgetattr(slave_, &initial_mode_) == 0, "tcgetattr");
 
-    std::vector<std::string> arguments = {"bubblesort"};
+    std::vector<std::string> arguments = {options.program.empty() ? "bubblesort" : options.program};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
-    std::vector<std::string> environment = program_environment();
+    std::vector<std::string> environment = program_environment(options);
     const std::vector<char*> argv = pointers(arguments);
     const std::vector<char*> envp = pointers(environment);
 

@@ -1,7 +1,7 @@
 // Runs the built program on a pseudo-terminal of its own, as a shell would run
 // a job: the program in its own process group, in the foreground of a terminal
 // whose session leader is a small relay process. Its clock is pinned to second 1
-// of the epoch through libfaketime, so it always draws the worked example.
+// of the epoch (see pinned_clock.hpp), so it always draws the worked example.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +21,8 @@ struct SessionOptions {
     bool controlling_terminal = true;  // otherwise the program has no /dev/tty
     bool ignore_sighup = false;        // as under nohup
     std::vector<std::string> arguments;
+    std::string program;       // the path run, with arguments; empty: the built program
+    bool clock_pinned = true;  // otherwise the run has no environment at all
 };
 
 class TerminalSession {

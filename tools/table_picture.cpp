@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "file_contents.hpp"
 #include "terminal_run.hpp"
 
 namespace {
@@ -143,20 +144,11 @@ std::string svg_of(const std::vector<Line>& lines) {
 
 // Returns the picture of a fresh run of the program.
 std::string fresh_picture() {
-    const bubblesort::tools::RunResult run = bubblesort::tools::run_on_terminal(
-        {BUBBLESORT_PROGRAM}, bubblesort::tools::pinned_clock(FAKETIME_LIBRARY));
+    const bubblesort::testing::RunResult run = bubblesort::testing::run_on_terminal({}, true);
     if (run.output.empty()) {
         throw std::runtime_error("the program wrote nothing to its terminal");
     }
     return svg_of(cells_of(run.output));
-}
-
-// Returns the contents of a file, or nothing when it cannot be read.
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -174,7 +166,7 @@ int main(int argc, char** argv) {
             out << picture;
             return out.good() ? 0 : 1;
         }
-        if (read_file(args[1]) != picture) {
+        if (bubblesort::testing::file_contents(args[1]) != picture) {
             std::fprintf(stderr,
                          "table_picture: %s is not what the program draws now; "
                          "rebuild it with the update_picture target\n",

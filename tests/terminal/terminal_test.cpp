@@ -6,10 +6,9 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
+#include "file_contents.hpp"
 #include "terminal_session.hpp"
 #include "worked_example.hpp"
 
@@ -53,12 +52,6 @@ int outcome(const std::optional<int>& status) {
 
 constexpr int killed_by(int signal_number) {
     return -1000 - signal_number;
-}
-
-// Returns the contents of the file at path.
-std::string file_contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Returns a path for a scratch file of this test.

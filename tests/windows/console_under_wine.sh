@@ -13,15 +13,18 @@
 #     ends the wait, Ctrl+C with 3, and the input mode is back afterwards
 #     (console_check.exe looks, through the console's own functions).
 #
-#   console_under_wine.sh WINE_RUN PREFIX PROGRAM.exe NATIVE_PROGRAM FAKETIME_LIBRARY \
+#   console_under_wine.sh WINE_RUN PREFIX PROGRAM.exe NATIVE_PROGRAM RUN_PINNED \
 #       CONSOLE_CHECK.exe
+#
+# RUN_PINNED is the native build's run_pinned: RUN_PINNED SECOND PROGRAM runs
+# PROGRAM with its clock pinned to SECOND.
 set -euo pipefail
 
 wine_run=$1
 prefix=$2
 program=$3
 native=$4
-faketime_library=$5
+run_pinned=$5
 console_check=$6
 
 work=$(mktemp -d)
@@ -38,11 +41,13 @@ fail() {
     failures=$((failures + 1))
 }
 
-if [[ ! -x $native ]]; then
-    echo "the native build is needed to compare with: $native is missing" >&2
-    echo "(build it with: cmake --preset test && cmake --build --preset test)" >&2
-    exit 1
-fi
+for needed in "$native" "$run_pinned"; do
+    if [[ ! -x $needed ]]; then
+        echo "the native build is needed to compare with: $needed is missing" >&2
+        echo "(build it with: cmake --preset test && cmake --build --preset test)" >&2
+        exit 1
+    fi
+done
 
 # Wine's first run in the prefix happens here, before any check.
 "$wine_run" "$prefix" cmd /c exit >/dev/null 2>&1 </dev/null || true
@@ -108,8 +113,7 @@ if wait_for_table table; then
     matched=""
     for ((second = before; second <= after; ++second)); do
         name="native-$second"
-        start "$name" "LD_PRELOAD='$faketime_library' FAKETIME='@$(date -u -d "@$second" '+%F %T')' \
-            TZ=UTC0 DONT_FAKE_MONOTONIC=1 '$native'"
+        start "$name" "'$run_pinned' $second '$native'"
         wait_for_table "$name" || continue
         if [[ $(table_of "$(screen "$name")") == "$windows_table" ]]; then
             matched=$second

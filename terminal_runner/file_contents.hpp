@@ -1,0 +1,11 @@
+// Reading a whole file, for the tests and tools that look at what a run left.
+#pragma once
+
+#include <string>
+
+namespace bubblesort::testing {
+
+// Returns the bytes of the file at path, exactly; empty when it cannot be read.
+std::string file_contents(const std::string& path);
+
+}  // namespace bubblesort::testing

@@ -1,0 +1,30 @@
+#include "pinned_clock.hpp"
+
+#include <ctime>
+#include <stdexcept>
+
+namespace bubblesort::testing {
+
+std::vector<std::string> pinned_clock_environment(std::int64_t second) {
+    const auto moment = static_cast<std::time_t>(second);
+    std::tm utc{};
+    char text[32];
+    if (gmtime_r(&moment, &utc) == nullptr ||
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc) == 0) {
+        throw std::runtime_error("a second that has no date: " + std::to_string(second));
+    }
+    return {
+        // libfaketime, loaded into the program, starts its clock at that
+        // moment ("@"); the steady clock it leaves alone.
+        std::string("LD_PRELOAD=") + FAKETIME_LIBRARY,
+        std::string("FAKETIME=@") + text,
+        "TZ=UTC0",
+        "DONT_FAKE_MONOTONIC=1",
+        // A sanitized build is told that libfaketime is loaded before its
+        // runtime, and to end with the usual status when it finds a fault.
+        "ASAN_OPTIONS=verify_asan_link_order=0:abort_on_error=0",
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
+    };
+}
+
+}  // namespace bubblesort::testing

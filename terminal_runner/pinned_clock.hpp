@@ -1,0 +1,19 @@
+// The environment that pins the program's clock, through libfaketime, to a
+// chosen second of the epoch: the one place that knows how it is done.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bubblesort::testing {
+
+// The second the tests, the picture and the benchmark pin the clock to: the
+// worked example's seed.
+inline constexpr std::int64_t kWorkedExampleSecond = 1;
+
+// Returns the whole environment of a run whose clock starts at second (of the
+// epoch, UTC) and runs on from there, for a plain or a sanitized build.
+std::vector<std::string> pinned_clock_environment(std::int64_t second = kWorkedExampleSecond);
+
+}  // namespace bubblesort::testing
