@@ -60,6 +60,22 @@ void write_row(Console& console, int label, Colour values_colour, const Row& row
     write_text(console, cells_text(row));
 }
 
+// Makes one pass of the sort over row: all nineteen comparisons of
+// neighbours, exchanging the two where the left is the greater (equal
+// neighbours stay put). Returns whether it exchanged any.
+bool exchange_pass(Row& row) noexcept {
+    bool exchanged = false;
+    for (std::size_t j = 0; j + 1 < kCells; ++j) {
+        if (row[j] > row[j + 1]) {
+            const std::int8_t larger = row[j];
+            row[j] = row[j + 1];
+            row[j + 1] = larger;
+            exchanged = true;
+        }
+    }
+    return exchanged;
+}
+
 }  // namespace
 
 Row draw_values(std::uint32_t seed) noexcept {
@@ -76,27 +92,15 @@ int demonstrate(Console& console, Row row) noexcept {
     write_text(console, kHeaderLabel);
     write_text(console, kHeaderColumns);
     write_row(console, 0, Colour::green, row);
-    console.set_colour(Colour::white);
 
-    // True from a printed pass on until the next exchange. It starts false and is
-    // not reset when a pass begins, so the first pass is always printed and any
-    // later pass that exchanges nothing ends the sort unprinted.
-    bool settled = false;
-    for (int passes = 0; passes < kMaxPasses; ++passes) {
-        // Every pass makes all nineteen comparisons; equal neighbours stay put.
-        for (std::size_t j = 0; j + 1 < kCells; ++j) {
-            if (row[j] > row[j + 1]) {
-                const std::int8_t larger = row[j];
-                row[j] = row[j + 1];
-                row[j + 1] = larger;
-                settled = false;
-            }
-        }
-        if (settled) {
+    // The first pass is always printed; a later pass that exchanged nothing
+    // found the row sorted, and ends the sort unprinted.
+    for (int pass = 1; pass <= kMaxPasses; ++pass) {
+        const bool exchanged = exchange_pass(row);
+        if (pass > 1 && !exchanged) {
             break;
         }
-        settled = true;
-        write_row(console, passes + 1, Colour::white, row);
+        write_row(console, pass, Colour::white, row);
     }
     return console.read_key();
 }
