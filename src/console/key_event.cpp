@@ -1,5 +1,7 @@
 #include "console/key_event.hpp"
 
+#include "console/key_codes.hpp"
+
 namespace bubblesort {
 namespace {
 
@@ -13,9 +15,10 @@ constexpr bool is_modifier_or_lock(std::uint16_t key) noexcept {
 }
 
 // Returns whether the key's name is also the code of the character it types:
-// Backspace 8, Tab 9, Enter 13, Escape 27.
+// Backspace, Tab, Enter and Escape.
 constexpr bool types_its_own_code(std::uint16_t key) noexcept {
-    return key == 0x08 || key == 0x09 || key == 0x0D || key == 0x1B;
+    return key == key_code::backspace || key == key_code::tab || key == key_code::enter ||
+           key == key_code::escape;
 }
 
 }  // namespace

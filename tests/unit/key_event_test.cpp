@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/key_codes.hpp"
 #include "console/text_attribute.hpp"
 
 namespace bubblesort {
@@ -13,10 +14,11 @@ namespace {
 constexpr std::uint16_t kKeyA = 0x41;
 constexpr std::uint16_t kKeyUp = 0x26;
 constexpr std::uint16_t kKeyF5 = 0x74;
-constexpr std::uint16_t kKeyEnter = 0x0D;
-constexpr std::uint16_t kKeyEscape = 0x1B;
-constexpr std::uint16_t kKeyBackspace = 0x08;
-constexpr std::uint16_t kKeyTab = 0x09;
+// Enter, Escape, Backspace and Tab are named by the codes of their characters.
+constexpr std::uint16_t kKeyEnter = key_code::enter;
+constexpr std::uint16_t kKeyEscape = key_code::escape;
+constexpr std::uint16_t kKeyBackspace = key_code::backspace;
+constexpr std::uint16_t kKeyTab = key_code::tab;
 constexpr std::uint16_t kKeyC = 0x43;
 constexpr std::uint16_t kKeyE = 0x45;
 constexpr std::uint32_t kShift = 0x0010;
