@@ -28,12 +28,7 @@
 // runs that handler on a thread of its own, so what it reads is published
 // through atomics. It is all constant-initialised.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
+// The build defines WIN32_LEAN_AND_MEAN and NOMINMAX for every file.
 #include <windows.h>
 
 #include <array>

@@ -10,12 +10,7 @@
 // Prints what it found and returns 0 when all is as it should be.
 //
 //   console_check.exe PROGRAM.exe
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
+// The build defines WIN32_LEAN_AND_MEAN and NOMINMAX for every file.
 #include <windows.h>
 
 #include <cstdio>
