@@ -19,8 +19,10 @@ RunResult run_on_terminal(const std::vector<std::string>& command, bool clock_pi
     // A run under valgrind takes seconds; one that has not ended in minutes
     // never will.
     constexpr std::chrono::minutes kLongestRun{10};
-    const auto start = TerminalSession::Clock::now();
+    // Timed from the program's start (the session reports it once the
+    // program's process exists) to its end, leaving out the terminal's set-up.
     TerminalSession session(options);
+    const auto start = TerminalSession::Clock::now();
     const std::optional<int> status = session.wait_for_exit(kLongestRun);
     if (!status) {
         throw std::runtime_error((command.empty() ? "the program" : command.front()) +

@@ -8,7 +8,7 @@
 namespace bubblesort::testing {
 
 struct RunResult {
-    double seconds = 0;  // from the session's start to the program's end
+    double seconds = 0;  // from the program's start to its end
     int status = 0;      // the wait status
     std::string output;  // every byte written to the terminal, exactly
 };
