@@ -28,12 +28,12 @@ int main(int argc, char** argv) {
     try {
         std::vector<std::string> environment =
             bubblesort::testing::pinned_clock_environment(second);
-        std::vector<char*> envp;
+        // This environment and nothing else; the strings outlive the exec.
+        clearenv();
         for (std::string& entry : environment) {
-            envp.push_back(entry.data());
+            putenv(entry.data());
         }
-        envp.push_back(nullptr);
-        execve(argv[2], argv + 2, envp.data());
+        execv(argv[2], argv + 2);
         std::fprintf(stderr, "run_pinned: %s: %s\n", argv[2], std::strerror(errno));
         return 127;
     } catch (const std::exception& error) {
