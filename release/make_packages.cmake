@@ -49,7 +49,7 @@ endfunction()
 
 # --- The Debian package, made with Debian's own tools ------------------------
 
-set(root ${stage}/deb)
+set(root ${stage}/debian/bubblesort)
 set(doc ${root}/usr/share/doc/bubblesort)
 file(MAKE_DIRECTORY ${root}/DEBIAN ${root}/usr/bin ${root}/usr/share/man/man1 ${doc})
 file(COPY_FILE ${PROGRAM} ${root}/usr/bin/bubblesort)
