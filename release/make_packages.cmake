@@ -149,15 +149,12 @@ file(COPY_FILE ${WINDOWS_PROGRAM} ${stage}/${windows}/bubblesort.exe)
 copy_text(${SOURCE_DIR}/README.md ${stage}/${windows}/README.txt ON)
 copy_text(${SOURCE_DIR}/LICENSE ${stage}/${windows}/LICENSE.txt ON)
 settle(${stage}/${windows} ${stage}/${windows}/bubblesort.exe)
-# The members are named one by one, so that their order is fixed; a zip's
-# times are local, and TZ is UTC here.
-execute_process(COMMAND date -u -d @${epoch} "+%Y-%m-%d %H:%M:%S UTC" OUTPUT_VARIABLE mtime
-                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -E tar cf ${OUTPUT_DIR}/${windows}.zip --format=zip
-            --mtime=${mtime} -- ${windows}/bubblesort.exe ${windows}/LICENSE.txt
-            ${windows}/README.txt
-    WORKING_DIRECTORY ${stage} COMMAND_ERROR_IS_FATAL ANY)
+# The members are named one by one, so that their order is fixed. Info-ZIP's
+# zip, since CMake's zip writer keeps each file's change time: -X leaves out
+# those times and the owner, and the times it keeps are local, UTC here.
+execute_process(COMMAND zip -X -D -9 -q ${OUTPUT_DIR}/${windows}.zip ${windows}/bubblesort.exe
+                        ${windows}/LICENSE.txt ${windows}/README.txt
+                WORKING_DIRECTORY ${stage} COMMAND_ERROR_IS_FATAL ANY)
 
 # --- Checksums ---------------------------------------------------------------
 
