@@ -193,16 +193,16 @@ std::string at_most(double ratio) {
     return text;
 }
 
-// Returns whether program and reference wrote the same bytes when run in
-// the same second of the clock (tried a few times, should a second end
+// Returns whether static_program and program wrote the same bytes when run
+// in the same second of the clock (tried a few times, should a second end
 // between the two runs).
-bool same_output_in_same_second(const std::string& program, const std::string& reference) {
+bool same_output_in_same_second(const std::string& static_program, const std::string& program) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         const std::time_t before = std::time(nullptr);
-        const RunResult reference_run = run_on_terminal({reference});
         const RunResult program_run = run_on_terminal({program});
+        const RunResult static_run = run_on_terminal({static_program});
         if (std::time(nullptr) == before) {
-            return !program_run.output.empty() && program_run.output == reference_run.output;
+            return !static_run.output.empty() && static_run.output == program_run.output;
         }
     }
     return false;
