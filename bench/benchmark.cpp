@@ -4,23 +4,30 @@
 //   benchmark capture PROGRAM FLOOR_SOURCE
 //       runs PROGRAM on a pseudo-terminal with its clock pinned to second 1
 //       and writes FLOOR_SOURCE, a C program that writes the same bytes.
-//   benchmark measure PROGRAM FLOOR [RUNS]
+//   benchmark measure PROGRAM FLOOR [RUNS [STATIC_PROGRAM]]
 //       checks that PROGRAM pinned to second 1 writes what FLOOR writes, then
 //       times RUNS runs of each (200 by default), alternating them run by run,
 //       and reports the medians and the median of the run-by-run ratios, the
 //       instructions executed (callgrind), the peak resident memory
-//       (/usr/bin/time) and the write calls (strace) of each.
+//       (/usr/bin/time) and the write calls (strace) of each. STATIC_PROGRAM,
+//       the statically linked build, is measured beside PROGRAM against the
+//       same floor, to its own targets; libfaketime cannot pin its clock, so
+//       it is checked to write what PROGRAM writes in the same second.
 //
 // Every run gets a fresh pseudo-terminal as its controlling terminal and
 // standard input from /dev/null, so the program ends right after the table;
 // only the runs that compare the bytes have their clock pinned, the timed and
-// counted ones run with no environment at all.
+// counted ones run with no environment at all: the dynamic loader and the
+// static C library's start each read every variable, some 550 instructions a
+// variable, so the caller's environment would move the figures and their
+// ratios from one shell to the next.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -163,6 +170,46 @@ double median_of(int runs, double (*measurement)(const std::string&), const std:
     return median(values);
 }
 
+// What a build of the program is held to, as ratios to the floor's figures.
+struct Targets {
+    const char* name;     // the build, as the report's heading names it
+    double wall;          // the paired median wall time at most this
+    double instructions;  // the instructions at most this
+    double memory;        // the peak resident memory at most this
+};
+constexpr Targets kOrdinaryTargets{"program", 1.10, 1.5, 1.25};
+constexpr Targets kStaticTargets{"static", 0.95, 0.5, 0.7};
+
+// One build being measured: its path, its targets and its run-by-run times.
+struct Measured {
+    std::string path;
+    Targets targets;
+    std::vector<double> times;
+    std::vector<double> ratios;
+};
+
+// Returns "<= ratio", the text of a target.
+std::string at_most(double ratio) {
+    char text[16];
+    std::snprintf(text, sizeof text, "<= %.2f", ratio);
+    return text;
+}
+
+// Returns whether static_program and program wrote the same bytes when run
+// in the same second of the clock (tried a few times, should a second end
+// between the two runs).
+bool same_output_in_same_second(const std::string& static_program, const std::string& program) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        const RunResult program_run = unpinned_run({program});
+        const RunResult static_run = unpinned_run({static_program});
+        if (std::time(nullptr) == before) {
+            return !static_run.output.empty() && static_run.output == program_run.output;
+        }
+    }
+    return false;
+}
+
 // Prints one line of the report: both figures, their ratio, and the target
 // with whether it is met (none for a figure that only informs).
 void report(const char* what, const char* format, double program, double floor, const char* target,
@@ -178,61 +225,83 @@ void report(const char* what, const char* format, double program, double floor, 
                 floor > 0 ? program / floor : 0.0, target, verdict);
 }
 
-int measure(const std::string& program, const std::string& floor, int runs) {
-    // Both must write the same bytes, or the comparison means nothing.
+// Prints the report for one build against the floor's figures.
+void report_build(Measured& build, std::vector<double>& floor_times, double floor_instructions,
+                  double floor_memory, double floor_writes) {
+    const Targets& targets = build.targets;
+    const double program_median = median(build.times) * 1e6;
+    const double floor_median = median(floor_times) * 1e6;
+    const double paired_ratio = median(build.ratios);
+    const double program_instructions = median_of(kInstructionRuns, instructions, build.path);
+    const double program_memory = median_of(kMemoryRuns, peak_memory_kib, build.path);
+    const double program_writes = write_calls(build.path);
+
+    std::printf("\n| %-28s | %9s | %9s | %5s | %-7s | %-6s |\n", "Measure", targets.name, "floor",
+                "ratio", "target", "");
+    std::printf(
+        "|------------------------------|-----------|-----------|-------|---------|--------|\n");
+    report("wall time, paired median", nullptr, paired_ratio, 1, at_most(targets.wall).c_str(),
+           paired_ratio <= targets.wall);
+    report("wall time, median (us)", "%.0f", program_median, floor_median, "", true);
+    report("instructions (callgrind)", "%.0f", program_instructions, floor_instructions,
+           at_most(targets.instructions).c_str(),
+           program_instructions <= targets.instructions * floor_instructions);
+    report("peak resident memory (KiB)", "%.0f", program_memory, floor_memory,
+           at_most(targets.memory).c_str(), program_memory <= targets.memory * floor_memory);
+    report("write calls (strace)", "%.0f", program_writes, floor_writes, "<= 2",
+           program_writes <= 2);
+}
+
+int measure(const std::string& program, const std::string& floor, int runs,
+            const std::string& static_program) {
+    // Each must write the floor's bytes, or the comparison means nothing.
     const RunResult pinned = pinned_run(program);
     const RunResult floor_run = unpinned_run({floor});
     if (pinned.output != floor_run.output) {
         std::fprintf(stderr, "benchmark: the program and the floor write different bytes\n");
         return 1;
     }
-
-    for (int i = 0; i < 5; ++i) {  // warm the caches for both
-        unpinned_run({program});
-        unpinned_run({floor});
-    }
-    std::vector<double> program_times;
-    std::vector<double> floor_times;
-    std::vector<double> ratios;
-    for (int i = 0; i < runs; ++i) {
-        // Alternate which goes first, so that neither always follows the other.
-        double program_seconds = 0;
-        double floor_seconds = 0;
-        if (i % 2 == 0) {
-            program_seconds = unpinned_run({program}).seconds;
-            floor_seconds = unpinned_run({floor}).seconds;
-        } else {
-            floor_seconds = unpinned_run({floor}).seconds;
-            program_seconds = unpinned_run({program}).seconds;
+    std::vector<Measured> builds{{program, kOrdinaryTargets, {}, {}}};
+    if (!static_program.empty()) {
+        if (!same_output_in_same_second(static_program, program)) {
+            std::fprintf(stderr,
+                         "benchmark: the static and the ordinary build write different bytes\n");
+            return 1;
         }
-        program_times.push_back(program_seconds);
-        floor_times.push_back(floor_seconds);
-        ratios.push_back(program_seconds / floor_seconds);
+        builds.push_back({static_program, kStaticTargets, {}, {}});
     }
-    const double program_median = median(program_times) * 1e6;
-    const double floor_median = median(floor_times) * 1e6;
-    const double paired_ratio = median(ratios);
 
-    const double program_instructions = median_of(kInstructionRuns, instructions, program);
+    for (int i = 0; i < 5; ++i) {  // warm the caches for all
+        unpinned_run({floor});
+        for (const Measured& build : builds) {
+            unpinned_run({build.path});
+        }
+    }
+    // Each round runs the floor and every build once, starting each round one
+    // later in that list, so that none always follows another.
+    const std::size_t commands = builds.size() + 1;
+    std::vector<double> floor_times;
+    std::vector<double> round(commands);
+    for (int i = 0; i < runs; ++i) {
+        for (std::size_t k = 0; k < commands; ++k) {
+            const std::size_t which = (static_cast<std::size_t>(i) + k) % commands;
+            const std::string& path = which == 0 ? floor : builds[which - 1].path;
+            round[which] = unpinned_run({path}).seconds;
+        }
+        floor_times.push_back(round[0]);
+        for (std::size_t b = 0; b < builds.size(); ++b) {
+            builds[b].times.push_back(round[b + 1]);
+            builds[b].ratios.push_back(round[b + 1] / round[0]);
+        }
+    }
+
     const double floor_instructions = median_of(kInstructionRuns, instructions, floor);
-    const double program_memory = median_of(kMemoryRuns, peak_memory_kib, program);
     const double floor_memory = median_of(kMemoryRuns, peak_memory_kib, floor);
-    const double program_writes = write_calls(program);
     const double floor_writes = write_calls(floor);
-
-    std::printf("%d runs of each, alternated; output %zu bytes\n\n", runs, pinned.output.size());
-    std::printf("| %-28s | %9s | %9s | %5s | %-7s | %-6s |\n", "Measure", "program", "floor",
-                "ratio", "target", "");
-    std::printf(
-        "|------------------------------|-----------|-----------|-------|---------|--------|\n");
-    report("wall time, paired median", nullptr, paired_ratio, 1, "<= 1.10", paired_ratio <= 1.10);
-    report("wall time, median (us)", "%.0f", program_median, floor_median, "", true);
-    report("instructions (callgrind)", "%.0f", program_instructions, floor_instructions, "<= 1.50",
-           program_instructions <= 1.5 * floor_instructions);
-    report("peak resident memory (KiB)", "%.0f", program_memory, floor_memory, "<= 1.25",
-           program_memory <= 1.25 * floor_memory);
-    report("write calls (strace)", "%.0f", program_writes, floor_writes, "<= 2",
-           program_writes <= 2);
+    std::printf("%d runs of each, alternated; output %zu bytes\n", runs, pinned.output.size());
+    for (Measured& build : builds) {
+        report_build(build, floor_times, floor_instructions, floor_memory, floor_writes);
+    }
     return 0;
 }
 
@@ -244,17 +313,17 @@ int main(int argc, char** argv) {
         if (args.size() == 3 && args[0] == "capture") {
             return capture(args[1], args[2]);
         }
-        if ((args.size() == 3 || args.size() == 4) && args[0] == "measure") {
-            const int runs = args.size() == 4 ? std::atoi(args[3].c_str()) : 200;
+        if (args.size() >= 3 && args.size() <= 5 && args[0] == "measure") {
+            const int runs = args.size() >= 4 ? std::atoi(args[3].c_str()) : 200;
             if (runs < 1) {
                 std::fprintf(stderr, "benchmark: RUNS must be at least 1\n");
                 return 2;
             }
-            return measure(args[1], args[2], runs);
+            return measure(args[1], args[2], runs, args.size() == 5 ? args[4] : "");
         }
         std::fprintf(stderr,
                      "usage: benchmark capture PROGRAM FLOOR_SOURCE\n"
-                     "       benchmark measure PROGRAM FLOOR [RUNS]\n");
+                     "       benchmark measure PROGRAM FLOOR [RUNS [STATIC_PROGRAM]]\n");
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark: %s\n", error.what());
