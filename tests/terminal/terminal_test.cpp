@@ -19,9 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kYellow[] = "\x1b[93m";
-constexpr char kGreen[] = "\x1b[32m";
+constexpr char kGreen[] = "\x1b[22;32m";
 constexpr char kWhite[] = "\x1b[97m";
-constexpr char kDefaultForeground[] = "\x1b[39m";
+constexpr char kDefaultForeground[] = "\x1b[22;39m";
 
 // Returns the bytes of the seed-1 table as the terminal receives them: yellow
 // header and labels, green starting values, white pass values.
