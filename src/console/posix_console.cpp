@@ -41,7 +41,7 @@ namespace bubblesort {
 namespace {
 
 // Colour states besides the palette's 0 to 15, for what the terminal was last sent.
-constexpr int kNoColour = -1;          // nothing yet: the terminal's own colours stand
+constexpr int kNoColour = -1;           // nothing yet: the terminal's own colours stand
 constexpr int kDefaultForeground = 16;  // normal intensity and the default foreground
 
 // A key's bytes after its first must follow within this time; so an Escape
@@ -261,8 +261,7 @@ bool in_foreground() noexcept {
 bool holds_single_key_mode() noexcept {
     termios now{};
     return tcgetattr(STDIN_FILENO, &now) == 0 && now.c_iflag == g_single_key_mode.c_iflag &&
-           now.c_oflag == g_single_key_mode.c_oflag &&
-           now.c_cflag == g_single_key_mode.c_cflag &&
+           now.c_oflag == g_single_key_mode.c_oflag && now.c_cflag == g_single_key_mode.c_cflag &&
            now.c_lflag == g_single_key_mode.c_lflag &&
            std::memcmp(now.c_cc, g_single_key_mode.c_cc, sizeof now.c_cc) == 0;
 }
