@@ -550,9 +550,10 @@ TEST_P(LargeWrite, ReachesTheTerminalWholeAndInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeWrite,
-                         ::testing::Values(WriteCase{"FillsTheBuffer", {4088}},
-                                           WriteCase{"OneMoreThanTheBuffer", {4092}},
-                                           WriteCase{"LargerThanTheBuffer", {10000}},
+                         ::testing::Values(WriteCase{"FillsTheBufferWithItsColour", {4088}},
+                                           WriteCase{"SentAloneOnceNoLongerFits", {4092}},
+                                           WriteCase{"OneMoreThanTheBuffer", {4097}},
+                                           WriteCase{"ManyTimesTheBuffer", {20000}},
                                            WriteCase{"AfterGatheredText", {100, 5000, 10}},
                                            WriteCase{"TwoLarge", {4500, 4500}}),
                          [](const ::testing::TestParamInfo<WriteCase>& param) {
