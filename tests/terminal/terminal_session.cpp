@@ -183,6 +183,9 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
     std::vector<std::string> arguments = {"bubblesort"};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     std::vector<std::string> environment = program_environment();
+    if (!options.pinned_clock) {
+        environment.erase(environment.begin(), environment.begin() + 4);
+    }
     const std::vector<char*> argv = pointers(arguments);
     const std::vector<char*> envp = pointers(environment);
 

@@ -31,6 +31,9 @@ struct SessionOptions {
     // single-key mode turns off: flow_control_changes counts them.
     bool watch_flow_control = false;
     std::string program;  // empty: the built program
+    // Otherwise the program runs on the real clock, without libfaketime
+    // (which keeps a descriptor of its own open) and so with any table.
+    bool pinned_clock = true;
 };
 
 class TerminalSession {

@@ -344,9 +344,14 @@ TEST(Terminal, WithStandardInputClosedTheTerminalIsNotTakenForIt) {
     SessionOptions options;
     options.stdin_closed = true;
     options.watch_flow_control = true;
+    // libfaketime would take descriptor 0 before the program opens the terminal.
+    options.pinned_clock = false;
     TerminalSession session(options);
     EXPECT_EQ(outcome(session.wait_for_exit()), 255);
-    EXPECT_EQ(session.output(), kTableThenDefault);
+    const std::string& output = session.output();
+    // A table of any second (its header is the same for all), then the default.
+    EXPECT_EQ(output.rfind(std::string(kYellow) + kWorkedExample[0] + "\r\n", 0), 0U);
+    EXPECT_EQ(output.substr(output.size() - std::strlen(kDefaultForeground)), kDefaultForeground);
     // Single-key mode would have turned flow control off for a moment.
     EXPECT_EQ(session.flow_control_changes(), 0);
     EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
