@@ -286,13 +286,17 @@ void take_mode() noexcept {
     }
 }
 
-// Holds the input in single-key mode for its lifetime.
+// Holds the input in single-key mode for its lifetime, if it is a terminal.
+// The mode to restore is read with the signals held too, so that it is the
+// mode the terminal has as the wait begins, not one from before a stop.
 class SingleKeyMode {
 public:
-    explicit SingleKeyMode(const termios& current) noexcept {
+    SingleKeyMode() noexcept {
         const SignalsHeld held;
-        g_saved_mode = current;
-        g_single_key_mode = single_key(current);
+        if (tcgetattr(STDIN_FILENO, &g_saved_mode) != 0) {
+            return;  // standard input is not a terminal
+        }
+        g_single_key_mode = single_key(g_saved_mode);
         g_single_key = 1;
         take_mode();
     }
@@ -303,6 +307,9 @@ public:
     }
     SingleKeyMode(const SingleKeyMode&) = delete;
     SingleKeyMode& operator=(const SingleKeyMode&) = delete;
+
+    // Returns whether the input is a terminal, in the key wait.
+    static bool waiting() noexcept { return g_single_key != 0; }
 };
 
 // ---------------------------------------------------------------------------
@@ -558,11 +565,10 @@ void SystemConsole::write(std::string_view text) noexcept {
 
 int SystemConsole::read_key() noexcept {
     flush_output();
-    termios current{};
-    if (tcgetattr(STDIN_FILENO, &current) != 0) {
+    const SingleKeyMode single_key_mode;
+    if (!SingleKeyMode::waiting()) {
         return kNoInput;  // standard input is not a terminal: nothing to wait for
     }
-    const SingleKeyMode single_key_mode(current);
     return read_one_key(STDIN_FILENO);
 }
 
