@@ -448,21 +448,33 @@ bool wait_for_input(int fd, int timeout_ms) noexcept {
 }
 
 // The bytes read for the key, and for the key after it when the first one's
-// end showed only in the next key's first byte.
+// end showed only in the next key's first byte; and the first key's code.
 class KeyBytes {
 public:
-    // Returns the key at the start of the bytes read; used = 0 while it may
+    // Returns the key at the start of the bytes held; used = 0 while it may
     // still grow. more_may_follow false gives a key of what there is.
-    DecodedKey key(bool more_may_follow) const noexcept {
+    [[nodiscard]] DecodedKey key(bool more_may_follow) const noexcept {
         return decode_key(bytes_.data(), size_, more_may_follow && size_ < bytes_.size());
     }
-    // Drops the first used bytes, keeping those after them.
-    void drop(std::size_t used) noexcept {
-        std::memmove(bytes_.data(), bytes_.data() + used, size_ - used);
-        size_ -= used;
+    // Takes the key at the start, dropping its bytes; the first key taken
+    // gives the code.
+    void take(const DecodedKey& key) noexcept {
+        if (code_ == kNoInput) {
+            code_ = key.code;
+        }
+        std::memmove(bytes_.data(), bytes_.data() + key.used, size_ - key.used);
+        size_ -= key.used;
+    }
+    // Takes all that is held, as keys cut short where they are incomplete.
+    void take_rest() noexcept {
+        while (size_ > 0) {
+            take(key(false));
+        }
     }
     // Returns whether no byte is held.
-    bool empty() const noexcept { return size_ == 0; }
+    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+    // Returns the first key's code; kNoInput before any key.
+    [[nodiscard]] int code() const noexcept { return code_; }
     // Returns 1 after reading one more byte from fd, or what read returned.
     ssize_t read_byte(int fd) noexcept {
         const ssize_t got = ::read(fd, &bytes_[size_], 1);
@@ -475,7 +487,19 @@ public:
 private:
     std::array<unsigned char, kMaxKeyBytes> bytes_{};
     std::size_t size_ = 0;
+    int code_ = kNoInput;
 };
+
+// Returns the key at the start of bytes (which holds some), once it is
+// complete or no more of it has come within the pause; used = 0 when the
+// next byte has come and is to be read.
+DecodedKey next_key(int fd, const KeyBytes& bytes) noexcept {
+    const DecodedKey key = bytes.key(true);
+    if (key.used == 0 && !wait_for_input(fd, kKeyByteTimeoutMs)) {
+        return bytes.key(false);  // nothing more came: what there is is one key
+    }
+    return key;
+}
 
 // Returns the code of the next key on fd, reading exactly that key's bytes so
 // that none is left for the shell; kNoInput when the input ends or fails first.
@@ -484,25 +508,14 @@ private:
 // is left for the shell to take as keys of its own.
 int read_one_key(int fd) noexcept {
     KeyBytes bytes;
-    int code = kNoInput;
-    bool have_key = false;
     for (;;) {
-        if (!bytes.empty()) {
-            DecodedKey key = bytes.key(true);
-            if (key.used == 0 && !wait_for_input(fd, kKeyByteTimeoutMs)) {
-                key = bytes.key(false);  // nothing more came: what there is is one key
+        const DecodedKey key = bytes.empty() ? DecodedKey{0, 0} : next_key(fd, bytes);
+        if (key.used > 0) {
+            bytes.take(key);
+            if (bytes.empty()) {
+                return bytes.code();
             }
-            if (key.used > 0) {
-                if (!have_key) {
-                    code = key.code;
-                    have_key = true;
-                }
-                bytes.drop(key.used);
-                if (bytes.empty()) {
-                    return code;
-                }
-                continue;  // the next key's first bytes: read that key whole too
-            }
+            continue;  // the next key's first bytes: read that key whole too
         }
         const ssize_t got = bytes.read_byte(fd);
         if (got == 1 || (got < 0 && errno == EINTR)) {
@@ -513,15 +526,8 @@ int read_one_key(int fd) noexcept {
         }
         // The terminal has gone away or the read failed: the wait is over,
         // with the key cut short if it had begun.
-        while (!bytes.empty()) {
-            const DecodedKey key = bytes.key(false);
-            if (!have_key) {
-                code = key.code;
-                have_key = true;
-            }
-            bytes.drop(key.used);
-        }
-        return code;
+        bytes.take_rest();
+        return bytes.code();
     }
 }
 
