@@ -54,28 +54,19 @@ constexpr std::size_t kMaxKeyBytes = 32;
 // streams, and a terminal left there would be taken for one of them.
 constexpr int kFirstFreeDescriptor = 3;
 
+// ---------------------------------------------------------------------------
+// Signals: held back around every change of the state the handlers read,
+// and the handlers that give the terminal back on the way out and while stopped.
+// ---------------------------------------------------------------------------
+
 // Signals are held back around every change of the terminal's mode and of the
-// state below that the handlers read, so that a handler always finds the
-// state and the terminal agreeing: a stop that came between restoring the
+// state the handlers read (the terminal's descriptor, the colour shown, the
+// key wait's modes, the handlers themselves), so that a handler always finds
+// the state and the terminal agreeing: a stop that came between restoring the
 // mode and saying so would otherwise take single-key mode again when
 // continued, after the program had given it up for good.
 
-// The terminal, open for writing; -1 when there is none.
-int g_out = -1;
-
-// The colour state of the terminal's text: kNoColour, a palette colour, or
-// kDefaultForeground once the program has sent it back. Set before the bytes
-// that bring it go out, so that a handler sends the default or this colour
-// and the terminal ends the same either way.
-volatile std::sig_atomic_t g_shown = kNoColour;
-
-// The input is in the key wait: single-key mode is wanted on it. The termios
-// copies are written before the flag that lets the handlers use them.
-volatile std::sig_atomic_t g_single_key = 0;
-termios g_saved_mode{};  // the input's mode before the wait
-termios g_single_key_mode{};
-
-// Handlers of the handled signals, defined with the signals below.
+// Handlers of the handled signals, defined below.
 void on_ending_signal(int signal_number);
 void on_stop_signal(int signal_number);
 void on_continue(int signal_number);
@@ -138,9 +129,117 @@ private:
     sigset_t previous_{};
 };
 
+// Returns whether this process is in the foreground of the input's terminal,
+// or the terminal has no job control for it (it is not the controlling
+// terminal). Safe in a signal handler.
+bool in_foreground() noexcept {
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground < 0 ? errno == ENOTTY : foreground == getpgrp();
+}
+
+// The terminal given back and taken again, defined with the output and the
+// terminal mode below. Each is safe in a signal handler.
+void give_back_colour() noexcept;
+void take_colour() noexcept;
+void give_back_mode() noexcept;
+void take_mode() noexcept;
+
+// Sets signal_number's handler; returns the previous one through previous.
+void set_handler(int signal_number, void (*handler)(int), int flags,
+                 struct sigaction* previous) noexcept {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    // No handler runs inside another, so each finds the state as the main
+    // code left it. SIGTTOU among them also lets a handler write to and set
+    // the terminal from the background, where it would otherwise stop the
+    // process in the middle of giving the terminal back.
+    action.sa_mask = handled_signals();
+    sigaction(signal_number, &action, previous);
+}
+
+// Lets a pending signal_number through, so its default action happens now,
+// then holds it back again.
+void let_through(int signal_number) noexcept {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+// Gives the terminal back, then lets signal_number end the process as it would have.
+void on_ending_signal(int signal_number) {
+    give_back_mode();
+    give_back_colour();
+    set_handler(signal_number, SIG_DFL, 0, nullptr);
+    raise(signal_number);
+    let_through(signal_number);
+}
+
+// Gives the terminal back, stops the process as signal_number would have, and
+// once continued in the foreground takes single-key mode and the colour again.
+void on_stop_signal(int signal_number) {
+    const int saved_errno = errno;
+    give_back_mode();
+    give_back_colour();
+    set_handler(signal_number, SIG_DFL, 0, nullptr);
+    raise(signal_number);
+    let_through(signal_number);  // the process stops here, and goes on when continued
+    set_handler(signal_number, on_stop_signal, SA_RESTART, nullptr);
+    take_mode();
+    take_colour();
+    errno = saved_errno;
+}
+
+// However the process was stopped, a wait continued in the foreground is in
+// single-key mode again.
+void on_continue(int /*signal_number*/) {
+    const int saved_errno = errno;
+    take_mode();
+    errno = saved_errno;
+}
+
+// Handlers replaced at start, put back at the end.
+std::array<struct sigaction, kHandledSignals.size()> g_previous{};
+std::array<bool, kHandledSignals.size()> g_replaced{};
+
+// Installs the handlers that give the terminal back, except for signals
+// ignored at start (as under nohup), which stay ignored.
+void take_signals() noexcept {
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+        const HandledSignal& handled = kHandledSignals[i];
+        set_handler(handled.number, handled.handler, handled.flags, &g_previous[i]);
+        if (g_previous[i].sa_handler == SIG_IGN) {
+            sigaction(handled.number, &g_previous[i], nullptr);
+        } else {
+            g_replaced[i] = true;
+        }
+    }
+}
+
+// Puts back the handlers that take_signals replaced.
+void give_back_signals() noexcept {
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+        if (g_replaced[i]) {
+            sigaction(kHandledSignals[i].number, &g_previous[i], nullptr);
+            g_replaced[i] = false;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Output: the text gathered, and the colour sequences.
 // ---------------------------------------------------------------------------
+
+// The terminal, open for writing; -1 when there is none.
+int g_out = -1;
+
+// The colour state of the terminal's text: kNoColour, a palette colour, or
+// kDefaultForeground once the program has sent it back. Set before the bytes
+// that bring it go out, so that a handler sends the default or this colour
+// and the terminal ends the same either way.
+volatile std::sig_atomic_t g_shown = kNoColour;
 
 std::array<char, 4096> g_buffer{};
 std::size_t g_buffered = 0;
@@ -227,9 +326,36 @@ void give_back_colour() noexcept {
     }
 }
 
+// Sends the colour the terminal's text is in again, unless another job holds
+// the terminal. Safe in a signal handler.
+void take_colour() noexcept {
+    if (g_shown != kNoColour && in_foreground()) {
+        send_colour(g_shown);
+    }
+}
+
+// Returns the controlling terminal opened for writing, on a descriptor above
+// the standard streams' (it would take the lowest free one, so 0 when
+// standard input is closed); -1 when there is none.
+int open_terminal() noexcept {
+    const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || fd >= kFirstFreeDescriptor) {
+        return fd;
+    }
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+    ::close(fd);
+    return moved;
+}
+
 // ---------------------------------------------------------------------------
 // Terminal mode: single-key mode for the key wait, and the mode restored.
 // ---------------------------------------------------------------------------
+
+// The input is in the key wait: single-key mode is wanted on it. The termios
+// copies are written before the flag that lets the handlers use them.
+volatile std::sig_atomic_t g_single_key = 0;
+termios g_saved_mode{};  // the input's mode before the wait
+termios g_single_key_mode{};
 
 // Returns mode changed to single-key input: no line editing or echo, no
 // characters taken for signals, flow control or implementation extensions,
@@ -246,14 +372,6 @@ termios single_key(termios mode) noexcept {
 void set_input_mode(const termios& mode) noexcept {
     while (tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0 && errno == EINTR) {
     }
-}
-
-// Returns whether this process is in the foreground of the input's terminal,
-// or the terminal has no job control for it (it is not the controlling
-// terminal). Safe in a signal handler.
-bool in_foreground() noexcept {
-    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-    return foreground < 0 ? errno == ENOTTY : foreground == getpgrp();
 }
 
 // Returns whether the input's terminal is in this program's single-key mode.
@@ -311,109 +429,6 @@ public:
     // Returns whether the input is a terminal, in the key wait.
     static bool waiting() noexcept { return g_single_key != 0; }
 };
-
-// ---------------------------------------------------------------------------
-// Signals: the terminal given back on the way out and while stopped.
-// ---------------------------------------------------------------------------
-
-// Sets signal_number's handler; returns the previous one through previous.
-void set_handler(int signal_number, void (*handler)(int), int flags,
-                 struct sigaction* previous) noexcept {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    // No handler runs inside another, so each finds the state as the main
-    // code left it. SIGTTOU among them also lets a handler write to and set
-    // the terminal from the background, where it would otherwise stop the
-    // process in the middle of giving the terminal back.
-    action.sa_mask = handled_signals();
-    sigaction(signal_number, &action, previous);
-}
-
-// Lets a pending signal_number through, so its default action happens now,
-// then holds it back again.
-void let_through(int signal_number) noexcept {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal_number);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-}
-
-// Gives the terminal back, then lets signal_number end the process as it would have.
-void on_ending_signal(int signal_number) {
-    give_back_mode();
-    give_back_colour();
-    set_handler(signal_number, SIG_DFL, 0, nullptr);
-    raise(signal_number);
-    let_through(signal_number);
-}
-
-// Gives the terminal back, stops the process as signal_number would have, and
-// once continued in the foreground takes single-key mode and the colour again.
-void on_stop_signal(int signal_number) {
-    const int saved_errno = errno;
-    give_back_mode();
-    give_back_colour();
-    set_handler(signal_number, SIG_DFL, 0, nullptr);
-    raise(signal_number);
-    let_through(signal_number);  // the process stops here, and goes on when continued
-    set_handler(signal_number, on_stop_signal, SA_RESTART, nullptr);
-    take_mode();
-    if (g_shown != kNoColour && in_foreground()) {
-        send_colour(g_shown);
-    }
-    errno = saved_errno;
-}
-
-// However the process was stopped, a wait continued in the foreground is in
-// single-key mode again.
-void on_continue(int /*signal_number*/) {
-    const int saved_errno = errno;
-    take_mode();
-    errno = saved_errno;
-}
-
-// Handlers replaced at start, put back at the end.
-std::array<struct sigaction, kHandledSignals.size()> g_previous{};
-std::array<bool, kHandledSignals.size()> g_replaced{};
-
-// Installs the handlers that give the terminal back, except for signals
-// ignored at start (as under nohup), which stay ignored.
-void take_signals() noexcept {
-    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-        const HandledSignal& handled = kHandledSignals[i];
-        set_handler(handled.number, handled.handler, handled.flags, &g_previous[i]);
-        if (g_previous[i].sa_handler == SIG_IGN) {
-            sigaction(handled.number, &g_previous[i], nullptr);
-        } else {
-            g_replaced[i] = true;
-        }
-    }
-}
-
-// Puts back the handlers that take_signals replaced.
-void give_back_signals() noexcept {
-    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-        if (g_replaced[i]) {
-            sigaction(kHandledSignals[i].number, &g_previous[i], nullptr);
-            g_replaced[i] = false;
-        }
-    }
-}
-
-// Returns the controlling terminal opened for writing, on a descriptor above
-// the standard streams' (it would take the lowest free one, so 0 when
-// standard input is closed); -1 when there is none.
-int open_terminal() noexcept {
-    const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 || fd >= kFirstFreeDescriptor) {
-        return fd;
-    }
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
-    ::close(fd);
-    return moved;
-}
 
 // ---------------------------------------------------------------------------
 // Key reading: one key whole, and no part of another left behind.
