@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -184,7 +185,12 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     std::vector<std::string> environment = program_environment();
     if (!options.pinned_clock) {
-        environment.erase(environment.begin(), environment.begin() + 4);
+        environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                         [](const std::string& variable) {
+                                             return variable.rfind("LD_PRELOAD=", 0) == 0 ||
+                                                    variable.rfind("FAKETIME=", 0) == 0;
+                                         }),
+                          environment.end());
     }
     const std::vector<char*> argv = pointers(arguments);
     const std::vector<char*> envp = pointers(environment);
