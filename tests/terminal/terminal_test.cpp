@@ -477,6 +477,14 @@ bool ends_in_default(const std::string& output, char key) {
     return last_default;
 }
 
+// Waits for pause without giving up the processor, for pauses shorter than
+// a sleep's own delay.
+void spin_for(std::chrono::microseconds pause) {
+    const auto until = TerminalSession::Clock::now() + pause;
+    while (TerminalSession::Clock::now() < until) {
+    }
+}
+
 TEST_P(StopBurst, NeverLeavesTheTerminalChanged) {
     const BurstCase& c = GetParam();
     for (int run = 0; run < c.runs; ++run) {
@@ -485,9 +493,16 @@ TEST_P(StopBurst, NeverLeavesTheTerminalChanged) {
             ASSERT_TRUE(session.wait_for_single_key_mode()) << "run " << run;
         }
         const char key = static_cast<char>('a' + run % 26);
-        for (int signal_pair = 0; signal_pair < 3; ++signal_pair) {
+        // The pairs after the key come after pauses that differ from run to
+        // run, so that over the runs they fall at every point of the way out:
+        // while the key is read, the mode restored, the colour sent back.
+        const auto pause = std::chrono::microseconds(run % 25 * 8);
+        for (int signal_pair = 0; signal_pair < 4; ++signal_pair) {
             if (signal_pair == 1) {
                 session.type(std::string(1, key));
+            }
+            if (signal_pair >= 1) {
+                spin_for(pause);
             }
             // The key may end the program within the burst.
             session.signal_unless_ended(SIGTSTP);
