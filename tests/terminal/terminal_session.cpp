@@ -192,6 +192,13 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
                                          }),
                           environment.end());
     }
+    if (!options.leak_check_at_exit) {
+        for (std::string& variable : environment) {
+            if (variable.rfind("ASAN_OPTIONS=", 0) == 0) {
+                variable += ":detect_leaks=0";
+            }
+        }
+    }
     const std::vector<char*> argv = pointers(arguments);
     const std::vector<char*> envp = pointers(environment);
 

@@ -34,6 +34,10 @@ struct SessionOptions {
     // Otherwise the program runs on the real clock, without libfaketime
     // (which keeps a descriptor of its own open) and so with any table.
     bool pinned_clock = true;
+    // Under LeakSanitizer, its check at exit; a stop that falls within it
+    // leaves the check stalled, so tests that stop the program around its
+    // end turn it off (the program uses no heap).
+    bool leak_check_at_exit = true;
 };
 
 class TerminalSession {

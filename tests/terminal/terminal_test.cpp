@@ -487,8 +487,10 @@ void spin_for(std::chrono::microseconds pause) {
 
 TEST_P(StopBurst, NeverLeavesTheTerminalChanged) {
     const BurstCase& c = GetParam();
+    SessionOptions options;
+    options.leak_check_at_exit = false;
     for (int run = 0; run < c.runs; ++run) {
-        TerminalSession session;
+        TerminalSession session(options);
         if (!c.at_start) {
             ASSERT_TRUE(session.wait_for_single_key_mode()) << "run " << run;
         }
