@@ -4,7 +4,9 @@
 // - with nothing more to come, a key of at least one byte is always returned;
 // - every code lies in 0 to 255;
 // - a key found with more to come is the same key found with nothing more;
-// - the same bytes in one piece or in many give the same key.
+// - the same bytes in one piece or in many give the same key;
+// - a code above 127 from a key of more than one byte is the code point of
+//   the well-formed UTF-8 character those bytes are.
 //
 // Input layout: the first byte n says how many of the next bytes (n mod 16)
 // describe the pieces; each such byte gives a piece of 1 to 8 bytes, used in
@@ -56,6 +58,14 @@ DecodedKey decode_in_pieces(const unsigned char* bytes, std::size_t size,
     return decode_key(bytes, size, false);
 }
 
+// Returns whether bytes[0, size) are the one UTF-8 form of code point code
+// (0x80 to 0xFF: two bytes, 110000xx 10xxxxxx).
+bool utf8_form_of(int code, const unsigned char* bytes, std::size_t size) {
+    const auto point = static_cast<unsigned int>(code);
+    return size == 2 && bytes[0] == (0xC0U | (point >> 6U)) &&
+           bytes[1] == (0x80U | (point & 0x3FU));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -78,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const DecodedKey last = decode_key(bytes, remaining, false);
         check(last.used >= 1 && last.used <= remaining, "a whole key of 1 to size bytes");
         check(valid_code(last.code), "code in 0 to 255");
+        check(last.code <= 127 || last.used == 1 || utf8_form_of(last.code, bytes, last.used),
+              "a code above 127 from several bytes is a well-formed character's");
 
         const DecodedKey more = decode_key(bytes, remaining, true);
         check(more.used <= remaining, "used within the bytes given");

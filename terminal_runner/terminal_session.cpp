@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -66,6 +67,9 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
         dup2(slave, 2) < 0) {
         _exit(126);
     }
+    if (options.stdin_closed) {
+        close(0);
+    }
     for (int s = 1; s < NSIG; ++s) {
         if (s != SIGKILL && s != SIGSTOP) {
             std::signal(s, SIG_DFL);
@@ -73,6 +77,9 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     }
     if (options.ignore_sighup) {
         std::signal(SIGHUP, SIG_IGN);
+    }
+    for (const int ignored : options.ignored_signals) {
+        std::signal(ignored, SIG_IGN);
     }
     sigset_t none;
     sigemptyset(&none);
@@ -83,10 +90,37 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     _exit(127);
 }
 
+// The relay's ends of the pipes for job control requests.
+struct RelayLine {
+    int requests = -1;
+    int answers = -1;
+};
+
+// In the relay's process, with job control: hands the terminal's foreground
+// to itself ('t') or to the program ('g') on request until the program ends,
+// then returns its wait status.
+int serve_requests(int slave, pid_t program, const RelayLine& line) {
+    // Setting the foreground from the background would stop the relay.
+    std::signal(SIGTTOU, SIG_IGN);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(program, &status, WNOHANG);
+        if (ended == program) {
+            return status;
+        }
+        pollfd request{line.requests, POLLIN, 0};
+        char byte = 0;
+        if (poll(&request, 1, 5) == 1 && read(line.requests, &byte, 1) == 1) {
+            tcsetpgrp(slave, byte == 't' ? getpgrp() : program);
+            [[maybe_unused]] const ssize_t answered = write(line.answers, &byte, 1);
+        }
+    }
+}
+
 // In the relay's process: leads the terminal's session, starts the program in
 // the foreground, reports its pid and then its wait status. Does not return.
 [[noreturn]] void run_relay(const SessionOptions& options, int slave, int report, char* const* argv,
-                            char* const* envp) {
+                            char* const* envp, const RelayLine& line) {
     setsid();
     if (options.controlling_terminal && ioctl(slave, TIOCSCTTY, 0) < 0) {
         _exit(125);
@@ -116,7 +150,10 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     std::signal(SIGHUP, SIG_IGN);
     [[maybe_unused]] const ssize_t sent_pid = write(report, &program, sizeof program);
     int status = 0;
-    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    if (options.job_control) {
+        status = serve_requests(slave, program, line);
+    }
+    while (!options.job_control && waitpid(program, &status, 0) < 0 && errno == EINTR) {
     }
     [[maybe_unused]] const ssize_t sent_status = write(report, &status, sizeof status);
     _exit(0);
@@ -137,14 +174,38 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
     mode.c_iflag = ICRNL | IXON | IUTF8;
     mode.c_oflag = OPOST;
     mode.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN | ECHOCTL | ECHOKE;
+    if (options.tostop) {
+        mode.c_lflag |= TOSTOP;
+    }
     check(tcsetattr(slave_, TCSANOW, &mode) == 0, "tcsetattr");
     check(tcgetattr(slave_, &initial_mode_) == 0, "tcgetattr");
 
     std::vector<std::string> arguments = {options.program.empty() ? "bubblesort" : options.program};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     std::vector<std::string> environment = program_environment(options);
+    if (!options.leak_check_at_exit) {
+        const auto asan = std::find_if(
+            environment.begin(), environment.end(),
+            [](const std::string& variable) { return variable.rfind("ASAN_OPTIONS=", 0) == 0; });
+        if (asan == environment.end()) {
+            environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+        } else {
+            *asan += ":detect_leaks=0";
+        }
+    }
     const std::vector<char*> argv = pointers(arguments);
     const std::vector<char*> envp = pointers(environment);
+
+    if (options.watch_flow_control) {
+        int on = 1;
+        check(ioctl(master_, TIOCPKT, &on) == 0, "TIOCPKT");
+        packet_mode_ = true;
+    }
+    int requests[2] = {-1, -1};
+    int answers[2] = {-1, -1};
+    if (options.job_control) {
+        check(pipe2(requests, O_CLOEXEC) == 0 && pipe2(answers, O_CLOEXEC) == 0, "pipe2");
+    }
 
     int report[2];
     check(pipe2(report, O_CLOEXEC) == 0, "pipe2");
@@ -153,8 +214,16 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
     if (relay_ == 0) {
         close(master_);
         close(report[0]);
-        run_relay(options, slave_, report[1], argv.data(), envp.data());
+        run_relay(options, slave_, report[1], argv.data(), envp.data(),
+                  RelayLine{requests[0], answers[1]});
     }
+    for (const int relay_end : {requests[0], answers[1]}) {
+        if (relay_end >= 0) {
+            close(relay_end);
+        }
+    }
+    requests_ = requests[1];
+    answers_ = answers[0];
     close(report[1]);
     report_ = report[0];
     pollfd ready{report_, POLLIN, 0};
@@ -171,7 +240,7 @@ TerminalSession::~TerminalSession() {
     if (relay_ > 0) {
         waitpid(relay_, nullptr, 0);
     }
-    for (const int fd : {master_, slave_, report_}) {
+    for (const int fd : {master_, slave_, report_, requests_, answers_}) {
         if (fd >= 0) {
             close(fd);
         }
@@ -208,6 +277,10 @@ void TerminalSession::type(std::string_view bytes) {
 
 void TerminalSession::signal(int signal_number) const {
     check(kill(program_, signal_number) == 0, "kill");
+}
+
+void TerminalSession::signal_unless_ended(int signal_number) const {
+    check(kill(program_, signal_number) == 0 || errno == ESRCH, "kill");
 }
 
 void TerminalSession::resize(unsigned short rows, unsigned short columns) {
@@ -283,8 +356,39 @@ void TerminalSession::drain() {
     }
     char buffer[4096];
     for (ssize_t got; (got = read(master_, buffer, sizeof buffer)) > 0;) {
-        output_.append(buffer, static_cast<std::size_t>(got));
+        if (!packet_mode_) {
+            output_.append(buffer, static_cast<std::size_t>(got));
+        } else if (buffer[0] == TIOCPKT_DATA) {
+            // In packet mode each read is the program's bytes after a zero,
+            output_.append(buffer + 1, static_cast<std::size_t>(got - 1));
+        } else if ((buffer[0] & (TIOCPKT_NOSTOP | TIOCPKT_DOSTOP)) != 0) {
+            // or one byte of the terminal's state.
+            ++flow_control_changes_;
+        }
     }
+}
+
+void TerminalSession::ask_relay(char request) {
+    check(requests_ >= 0, "job control requests need SessionOptions::job_control");
+    check(write(requests_, &request, 1) == 1, "asking the relay");
+    pollfd answer{answers_, POLLIN, 0};
+    char done = 0;
+    check(
+        poll(&answer, 1, static_cast<int>(kPatience.count())) == 1 && read(answers_, &done, 1) == 1,
+        "the relay's answer");
+}
+
+void TerminalSession::take_terminal() {
+    ask_relay('t');
+}
+
+void TerminalSession::give_terminal() {
+    ask_relay('g');
+}
+
+int TerminalSession::flow_control_changes() {
+    drain();
+    return flow_control_changes_;
 }
 
 bool same_mode(const termios& a, const termios& b) {

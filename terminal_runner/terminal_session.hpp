@@ -21,8 +21,23 @@ struct SessionOptions {
     bool controlling_terminal = true;  // otherwise the program has no /dev/tty
     bool ignore_sighup = false;        // as under nohup
     std::vector<std::string> arguments;
-    std::string program;       // the path run, with arguments; empty: the built program
-    bool clock_pinned = true;  // otherwise the run has no environment at all
+    std::vector<int> ignored_signals;  // ignored at start, as a shell may leave them
+    bool stdin_closed = false;         // standard input not open at all
+    bool tostop = false;               // the terminal stops background jobs that write
+    // The relay hands the terminal's foreground over on request, as a shell
+    // with job control does (take_terminal, give_terminal).
+    bool job_control = false;
+    // The terminal reports each change of its flow control (IXON), which
+    // single-key mode turns off: flow_control_changes counts them.
+    bool watch_flow_control = false;
+    std::string program;  // the path run, with arguments; empty: the built program
+    // Otherwise the run has no environment at all: the real clock, without
+    // libfaketime (which keeps a descriptor of its own open), and any table.
+    bool clock_pinned = true;
+    // Under LeakSanitizer, its check at exit; a stop that falls within it
+    // leaves the check stalled, so tests that stop the program around its
+    // end turn it off (the program uses no heap).
+    bool leak_check_at_exit = true;
 };
 
 class TerminalSession {
@@ -49,6 +64,8 @@ public:
     void type(std::string_view bytes);
     // Sends a signal to the program.
     void signal(int signal_number) const;
+    // Sends a signal to the program, unless it has ended and been reaped.
+    void signal_unless_ended(int signal_number) const;
     // Changes the terminal's size, as a window resize does.
     void resize(unsigned short rows, unsigned short columns);
     // Closes the terminal's far end, as when a terminal window is closed.
@@ -65,14 +82,28 @@ public:
     // the terminal next. Call after the program has ended; it changes the mode.
     std::string unread_input();
 
+    // With job_control: the relay takes the terminal's foreground, as a shell
+    // does when its job stops, so that a continued program runs in the background.
+    void take_terminal();
+    // With job_control: the relay gives the foreground back to the program.
+    void give_terminal();
+    // With watch_flow_control: returns how often the terminal reported its
+    // flow control changed so far (changes close together may count once).
+    int flow_control_changes();
+
 private:
     void drain();
+    void ask_relay(char request);
 
     int master_ = -1;
     int slave_ = -1;
     int report_ = -1;  // the relay sends the program's pid, then its wait status
     pid_t relay_ = -1;
     pid_t program_ = -1;
+    int requests_ = -1;  // to the relay, with job_control
+    int answers_ = -1;   // from the relay, one byte per request done
+    int flow_control_changes_ = 0;
+    bool packet_mode_ = false;
     std::optional<int> status_;
     std::string output_;
     termios initial_mode_{};

@@ -42,9 +42,15 @@ struct Cell {
 };
 using Line = std::vector<Cell>;
 
-// Returns the palette colour an SGR parameter selects, or -1 for one that is
-// not a foreground colour.
+constexpr int kKeepColour = -2;
+
+// Returns the palette colour an SGR parameter selects, kKeepColour for normal
+// intensity (22, which the palette's numbers already say), or -1 for one that
+// is not a foreground colour.
 int foreground_of(int parameter) {
+    if (parameter == 22) {
+        return kKeepColour;
+    }
     if (parameter >= 30 && parameter <= 37) {
         return parameter - 30;
     }
@@ -55,6 +61,26 @@ int foreground_of(int parameter) {
         return kDefaultForeground;
     }
     return -1;
+}
+
+// Returns the foreground after an SGR sequence with these parameters, in
+// colour before it: each parameter in turn, as ESC [ 22 ; 32 m brings normal
+// intensity and green.
+int colour_after(const std::string& parameters, int colour) {
+    std::istringstream list(parameters);
+    for (std::string parameter; std::getline(list, parameter, ';');) {
+        if (parameter.empty() || parameter.find_first_not_of("0123456789") != std::string::npos) {
+            throw std::runtime_error("a colour sequence with a parameter not a number");
+        }
+        const int selected = foreground_of(std::stoi(parameter));
+        if (selected == -1) {
+            throw std::runtime_error("a colour sequence that is not a foreground");
+        }
+        if (selected != kKeepColour) {
+            colour = selected;
+        }
+    }
+    return colour;
 }
 
 // Returns the lines of cells that bytes leave on a terminal.
@@ -77,11 +103,7 @@ std::vector<Line> cells_of(const std::string& bytes) {
             if (end == std::string::npos || bytes.compare(i, 2, "\x1b[") != 0) {
                 throw std::runtime_error("an escape sequence that is not a colour");
             }
-            const int selected = foreground_of(std::stoi(bytes.substr(i + 2, end - i - 2)));
-            if (selected < 0) {
-                throw std::runtime_error("a colour sequence that is not a foreground");
-            }
-            colour = selected;
+            colour = colour_after(bytes.substr(i + 2, end - i - 2), colour);
             i = end;
         } else if (byte >= ' ' && byte <= '~') {
             Line& line = lines[row];

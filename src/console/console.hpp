@@ -16,6 +16,9 @@ enum class Colour : std::uint8_t {
     white = 15,
 };
 
+// What read_key returns at once when there is no console input to wait on.
+inline constexpr int kNoInput = -1;
+
 class Console {
 public:
     // Makes text written from now on appear in the given foreground colour; the
@@ -26,8 +29,8 @@ public:
     virtual void write(std::string_view text) noexcept = 0;
 
     // Waits for one key press and returns its code: the character's code, 0 for
-    // a key without one (arrows, function keys, most Alt combinations), or -1
-    // at once when there is no console input to wait on.
+    // a key without one (arrows, function keys, most Alt combinations), or
+    // kNoInput at once when there is no console input to wait on.
     virtual int read_key() noexcept = 0;
 
 protected:

@@ -1,5 +1,7 @@
 #include "console/key_decoder.hpp"
 
+#include <array>
+
 namespace bubblesort {
 namespace {
 
@@ -8,19 +10,29 @@ constexpr unsigned char kDelete = 0x7F;
 constexpr int kBackspace = 8;
 constexpr DecodedKey kNeedMore{0, 0};
 
-// Returns the length of the UTF-8 character that lead starts, or 0 when lead
-// starts none (an ASCII byte, a stray continuation byte, an invalid lead).
+// Returns the length of the UTF-8 form that lead starts, well-formed or not
+// (C0 and C1 start only overlong forms, F5 to F7 only forms beyond U+10FFFF),
+// or 0 when lead starts none (an ASCII byte, a continuation byte, F8 to FF).
 constexpr std::size_t utf8_length(unsigned char lead) noexcept {
-    if (lead >= 0xC2 && lead <= 0xDF) {
+    if (lead >= 0xC0 && lead <= 0xDF) {
         return 2;
     }
     if (lead >= 0xE0 && lead <= 0xEF) {
         return 3;
     }
-    if (lead >= 0xF0 && lead <= 0xF4) {
+    if (lead >= 0xF0 && lead <= 0xF7) {
         return 4;
     }
     return 0;
+}
+
+// Returns whether code_point, decoded from a form of length bytes, is a
+// character written the one way UTF-8 allows: not overlong (a shorter form
+// would hold it), not a surrogate, not beyond U+10FFFF.
+constexpr bool well_formed(unsigned int code_point, std::size_t length) noexcept {
+    constexpr std::array<unsigned int, 5> kLeast = {0, 0, 0x80, 0x800, 0x10000};
+    return code_point >= kLeast[length] && code_point <= 0x10FFFF &&
+           (code_point < 0xD800 || code_point > 0xDFFF);
 }
 
 // Returns whether byte continues a UTF-8 character.
@@ -49,7 +61,10 @@ DecodedKey decode_character(const unsigned char* bytes, std::size_t size,
         for (std::size_t i = 1; i < length; ++i) {
             code_point = (code_point << 6U) | (bytes[i] & 0x3FU);
         }
-        return {code_point <= 0xFF ? static_cast<int>(code_point) : 0, length};
+        // Only a well-formed character up to U+00FF keeps its code; a
+        // malformed form is still one key, read whole, without a code.
+        const bool latin1 = well_formed(code_point, length) && code_point <= 0xFF;
+        return {latin1 ? static_cast<int>(code_point) : 0, length};
     }
     if (have == size && more_may_follow) {
         return kNeedMore;

@@ -18,9 +18,11 @@ struct DecodedKey {
 //
 // Codes: a character's code for a single-byte character (Enter 13, Tab 9,
 // Ctrl+C 3, Backspace 8 whether sent as DEL or BS, Escape alone 27); the code
-// point for a UTF-8 character up to U+00FF and 0 above it; 0 for every key that
-// arrives as an escape sequence (CSI and SS3 in xterm and Linux console forms,
-// Alt+key as ESC and the key).
+// point for a UTF-8 character up to U+00FF and 0 above it; 0, with all of its
+// bytes used, for a malformed UTF-8 form (overlong, a surrogate, beyond
+// U+10FFFF); a lone byte that starts no character its own code, as an 8-bit
+// terminal sends it; 0 for every key that arrives as an escape sequence (CSI
+// and SS3 in xterm and Linux console forms, Alt+key as ESC and the key).
 DecodedKey decode_key(const unsigned char* bytes, std::size_t size, bool more_may_follow) noexcept;
 
 }  // namespace bubblesort

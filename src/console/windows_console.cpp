@@ -5,8 +5,9 @@
 // is the console's text attribute: the attribute in effect at start is kept,
 // each colour changes only its foreground (and blink) bits, and the start
 // attribute is put back at the end. The key is read as key events from the
-// console's input, with line input, echo and processed input (Ctrl+C as an
-// interrupt) off for the wait only.
+// console's input in a raw mode, with line input, echo and processed input
+// (Ctrl+C as an interrupt) off for the wait only; the input's mode is restored
+// afterwards.
 //
 // Every console function this program calls, and why:
 //   CreateFileW "CONOUT$"        the console's screen buffer, wherever
@@ -139,13 +140,13 @@ public:
     SingleKeyInput& operator=(const SingleKeyInput&) = delete;
 };
 
-// Returns the code of the next key pressed on input; -1 when reading fails.
+// Returns the code of the next key pressed on input; kNoInput when reading fails.
 int read_one_key(HANDLE input) noexcept {
     for (;;) {
         INPUT_RECORD record{};
         DWORD read = 0;
         if (ReadConsoleInputW(input, &record, 1, &read) == FALSE) {
-            return -1;
+            return kNoInput;
         }
         if (read != 1 || record.EventType != KEY_EVENT) {
             continue;  // mouse, focus, menu and window events
@@ -215,7 +216,7 @@ int SystemConsole::read_key() noexcept {
     const HANDLE input = valid_or_null(GetStdHandle(STD_INPUT_HANDLE));
     DWORD mode = 0;
     if (input == nullptr || GetConsoleMode(input, &mode) == FALSE) {
-        return -1;  // standard input is not a console: nothing to wait for
+        return kNoInput;  // standard input is not a console: nothing to wait for
     }
     const SingleKeyInput single_key(input, mode);
     return read_one_key(input);

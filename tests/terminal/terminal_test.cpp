@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "file_contents.hpp"
@@ -18,9 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kYellow[] = "\x1b[93m";
-constexpr char kGreen[] = "\x1b[32m";
+constexpr char kGreen[] = "\x1b[22;32m";
 constexpr char kWhite[] = "\x1b[97m";
-constexpr char kDefaultForeground[] = "\x1b[39m";
+constexpr char kDefaultForeground[] = "\x1b[22;39m";
 
 // Returns the bytes of the seed-1 table as the terminal receives them: yellow
 // header and labels, green starting values, white pass values.
@@ -99,26 +100,38 @@ TEST_P(KeyPress, EndsTheWaitWithTheKeysCodeAndReadsAllOfIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyPress,
-    ::testing::Values(KeyCase{"Letter", "a", 'a'}, KeyCase{"Digit", "5", '5'},
-                      KeyCase{"Enter", "\r", 13}, KeyCase{"Space", " ", 32},
-                      KeyCase{"Tab", "\t", 9}, KeyCase{"BackspaceAsDel", "\x7f", 8},
-                      KeyCase{"BackspaceAsBs", "\b", 8},
-                      // Control keys are keys: no signal, no flow control, no literal-next.
-                      KeyCase{"CtrlC", "\x03", 3}, KeyCase{"CtrlBackslash", "\x1c", 28},
-                      KeyCase{"CtrlZ", "\x1a", 26}, KeyCase{"CtrlS", "\x13", 19},
-                      KeyCase{"CtrlV", "\x16", 22}, KeyCase{"CtrlD", "\x04", 4},
-                      KeyCase{"Escape", "\x1b", 27}, KeyCase{"Up", "\x1b[A", 0},
-                      KeyCase{"UpApplicationMode", "\x1bOA", 0}, KeyCase{"F1", "\x1bOP", 0},
-                      KeyCase{"F5", "\x1b[15~", 0}, KeyCase{"F12", "\x1b[24~", 0},
-                      KeyCase{"CtrlShiftRight", "\x1b[1;6C", 0},
-                      KeyCase{"LinuxConsoleF1", "\x1b[[A", 0}, KeyCase{"Delete", "\x1b[3~", 0},
-                      KeyCase{"PageUp", "\x1b[5~", 0}, KeyCase{"ShiftTab", "\x1b[Z", 0},
-                      KeyCase{"AltX",
-                              "\x1b"
-                              "x",
-                              0},
-                      KeyCase{"AltUp", "\x1b\x1b[A", 0}, KeyCase{"EAcute", "\xc3\xa9", 0xE9},
-                      KeyCase{"Euro", "\xe2\x82\xac", 0}),
+    ::testing::Values(
+        KeyCase{"Letter", "a", 'a'}, KeyCase{"Digit", "5", '5'}, KeyCase{"Enter", "\r", 13},
+        KeyCase{"Space", " ", 32}, KeyCase{"Tab", "\t", 9}, KeyCase{"BackspaceAsDel", "\x7f", 8},
+        KeyCase{"BackspaceAsBs", "\b", 8},
+        // Control keys are keys: no signal, no flow control.
+        KeyCase{"CtrlC", "\x03", 3}, KeyCase{"CtrlBackslash", "\x1c", 28},
+        KeyCase{"CtrlZ", "\x1a", 26}, KeyCase{"CtrlS", "\x13", 19}, KeyCase{"CtrlV", "\x16", 22},
+        KeyCase{"CtrlD", "\x04", 4}, KeyCase{"Escape", "\x1b", 27}, KeyCase{"Up", "\x1b[A", 0},
+        KeyCase{"UpApplicationMode", "\x1bOA", 0}, KeyCase{"F1", "\x1bOP", 0},
+        KeyCase{"F5", "\x1b[15~", 0}, KeyCase{"F12", "\x1b[24~", 0},
+        KeyCase{"CtrlShiftRight", "\x1b[1;6C", 0}, KeyCase{"LinuxConsoleF1", "\x1b[[A", 0},
+        KeyCase{"Delete", "\x1b[3~", 0}, KeyCase{"PageUp", "\x1b[5~", 0},
+        KeyCase{"ShiftTab", "\x1b[Z", 0},
+        KeyCase{"AltX",
+                "\x1b"
+                "x",
+                0},
+        KeyCase{"AltUp", "\x1b\x1b[A", 0}, KeyCase{"EAcute", "\xc3\xa9", 0xE9},
+        KeyCase{"Euro", "\xe2\x82\xac", 0},
+        // Malformed UTF-8 has no code, and none of it is left.
+        KeyCase{"OverlongParenthesis", "\xe0\x80\xa9", 0},
+        KeyCase{"OverlongParenthesisFourBytes", "\xf0\x80\x80\xa9", 0},
+        KeyCase{"OverlongCapitalA", "\xe0\x81\x81", 0}, KeyCase{"Surrogate", "\xed\xa0\x80", 0},
+        KeyCase{"BeyondLastCodePoint", "\xf4\x90\x80\x80", 0},
+        // A key whose end shows only in the next key's first byte:
+        // that next key is read whole too, so no fragment of it is
+        // left for the shell.
+        KeyCase{"Latin1ByteThenUp", "\xe9\x1b[A", 0xE9},
+        KeyCase{"AltEscapeThenUp", "\x1b\x1b\x1b[A", 0},
+        KeyCase{"LeadByteThenF5", "\xc3\x1b[15~", 0xC3},
+        KeyCase{"Latin1ByteThenLetter", "\xe9q", 0xE9},
+        KeyCase{"Latin1ByteTwiceThenUp", "\xe9\xe9\x1b[A", 0xE9}),
     [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
 
 TEST(Terminal, KeyWhoseBytesTrickleInIsStillOneKey) {
@@ -141,13 +154,38 @@ TEST(Terminal, EscapeAloneEndsTheWaitWellUnderASecond) {
     EXPECT_LT(TerminalSession::Clock::now() - typed, 800ms);
 }
 
-TEST(Terminal, KeysTypedAfterTheFirstAreLeftForTheShell) {
+struct TypeAheadCase {
+    const char* name;
+    std::string bytes;
+    int exit_status;
+    std::string left;
+};
+
+void PrintTo(const TypeAheadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TypeAhead : public ::testing::TestWithParam<TypeAheadCase> {};
+
+TEST_P(TypeAhead, KeysAfterOneThatEndsOnItsOwnAreLeftForTheShell) {
     TerminalSession session;
     ASSERT_TRUE(session.wait_for_single_key_mode());
-    session.type("\x1b[Bls\r");
-    EXPECT_EQ(outcome(session.wait_for_exit()), 0);
-    EXPECT_EQ(session.unread_input(), "ls\r");
+    session.type(GetParam().bytes);
+    EXPECT_EQ(outcome(session.wait_for_exit()), GetParam().exit_status);
+    EXPECT_EQ(session.unread_input(), GetParam().left);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, TypeAhead,
+                         ::testing::Values(TypeAheadCase{"Down", "\x1b[Bls\r", 0, "ls\r"},
+                                           TypeAheadCase{"EAcute", "\xc3\xa9ls\r", 0xE9, "ls\r"},
+                                           TypeAheadCase{"Letter", "qls\r", 'q', "ls\r"},
+                                           // The Up after a lone Latin-1 byte goes with it; what
+                                           // follows Up is left.
+                                           TypeAheadCase{"Latin1ByteThenUp", "\xe9\x1b[Als\r", 0xE9,
+                                                         "ls\r"}),
+                         [](const ::testing::TestParamInfo<TypeAheadCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(Terminal, ArgumentsAreIgnored) {
     SessionOptions options;
@@ -277,6 +315,265 @@ TEST(Terminal, ContinuedAfterAShellResetTheModeItTakesSingleKeyModeAgain) {
     EXPECT_EQ(outcome(session.wait_for_exit()), 3);
     EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
 }
+
+TEST(Terminal, WhileWaitingTheInputIsInSingleKeyMode) {
+    TerminalSession session;
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    const termios waiting = session.mode();
+    // No line editing or echo; no characters taken for signals, flow control
+    // or the implementation's extensions (such as literal-next and discard
+    // where the system applies them outside line editing); CR kept as CR.
+    EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0U);
+    EXPECT_EQ(waiting.c_iflag & (IXON | ICRNL), 0U);
+    EXPECT_EQ(waiting.c_cc[VMIN], 1);
+    EXPECT_EQ(waiting.c_cc[VTIME], 0);
+    // Output as it was.
+    EXPECT_EQ(waiting.c_oflag, session.initial_mode().c_oflag);
+    session.type("m");
+    EXPECT_EQ(outcome(session.wait_for_exit()), 'm');
+}
+
+TEST(Terminal, WithStandardInputClosedTheTerminalIsNotTakenForIt) {
+    SessionOptions options;
+    options.stdin_closed = true;
+    options.watch_flow_control = true;
+    // libfaketime would take descriptor 0 before the program opens the terminal.
+    options.clock_pinned = false;
+    TerminalSession session(options);
+    EXPECT_EQ(outcome(session.wait_for_exit()), 255);
+    const std::string& output = session.output();
+    // A table of any second (its header is the same for all), then the default.
+    EXPECT_EQ(output.rfind(std::string(kYellow) + kWorkedExample[0] + "\r\n", 0), 0U);
+    EXPECT_EQ(output.substr(output.size() - std::strlen(kDefaultForeground)), kDefaultForeground);
+    // Single-key mode would have turned flow control off for a moment.
+    EXPECT_EQ(session.flow_control_changes(), 0);
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+}
+
+// A signal ignored when the program starts (as a shell or nohup may leave it)
+// stays ignored: sent by kill, it leaves the wait running.
+class IgnoredSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(IgnoredSignal, StaysIgnoredAndTheWaitGoesOn) {
+    SessionOptions options;
+    options.ignored_signals = {GetParam()};
+    TerminalSession session(options);
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.signal(GetParam());
+    EXPECT_FALSE(session.wait_for_exit(200ms)) << "the ignored signal ended the wait";
+    session.type("i");
+    EXPECT_EQ(outcome(session.wait_for_exit()), 'i');
+    EXPECT_EQ(session.output(), kTableThenDefault);
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignal,
+                         ::testing::Values(SIGHUP, SIGINT, SIGTERM, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::string(sigabbrev_np(param.param));
+                         });
+
+TEST(Terminal, StoppedAndContinuedTwiceItGivesTheTerminalBackEachTime) {
+    TerminalSession session;
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    std::string expected = kTable;
+    for (int stop = 1; stop <= 2; ++stop) {
+        session.signal(SIGTSTP);
+        ASSERT_TRUE(session.wait_for_stop()) << "stop " << stop;
+        EXPECT_TRUE(same_mode(session.mode(), session.initial_mode())) << "stop " << stop;
+        expected += kDefaultForeground;
+        EXPECT_EQ(session.output(), expected) << "stop " << stop;
+        session.signal(SIGCONT);
+        ASSERT_TRUE(session.wait_for_single_key_mode()) << "continue " << stop;
+        expected += kWhite;
+    }
+    session.type("t");
+    EXPECT_EQ(outcome(session.wait_for_exit()), 't');
+    EXPECT_EQ(session.output(), expected + kDefaultForeground);
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+}
+
+// Stopped and continued from the background, as after a shell's bg, with the
+// terminal set to stop background jobs that write to it: it neither takes
+// the terminal's mode from the job in the foreground nor stops for good;
+// brought to the foreground again it takes its key.
+TEST(Terminal, ContinuedInTheBackgroundItLeavesTheModeAloneAndGoesOnInTheForeground) {
+    SessionOptions options;
+    options.job_control = true;
+    options.tostop = true;
+    options.watch_flow_control = true;
+    TerminalSession session(options);
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_for_stop());
+    session.take_terminal();
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    const int changes_when_stopped = session.flow_control_changes();
+
+    session.signal(SIGCONT);
+    // Reading from the background stops it again.
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(session.wait_for_stop());
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    EXPECT_EQ(session.flow_control_changes(), changes_when_stopped)
+        << "the mode was changed from the background";
+
+    session.give_terminal();
+    session.signal(SIGCONT);
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.type("b");
+    EXPECT_EQ(outcome(session.wait_for_exit()), 'b');
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    EXPECT_EQ(session.unread_input(), "");
+}
+
+// Stops and continues in a burst around the key, or around the start of the
+// wait, as when a job is stopped and continued quickly: however they fall,
+// the program reads its key and ends with the terminal's mode as it was and
+// the default colour last. Each instance runs the burst many times.
+struct BurstCase {
+    const char* name;
+    bool at_start;  // the burst comes as the program starts, before its wait
+    int runs;
+};
+
+void PrintTo(const BurstCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StopBurst : public ::testing::TestWithParam<BurstCase> {};
+
+// Returns whether output is the table with nothing around it but the white
+// and default sequences and the key echoed while the program was stopped, and
+// whether the default comes last.
+bool ends_in_default(const std::string& output, char key) {
+    const std::size_t table = output.find(kTable);
+    if (table == std::string::npos) {
+        return false;
+    }
+    const std::string around = output.substr(0, table) + output.substr(table + kTable.size());
+    std::size_t at = 0;
+    bool last_default = false;
+    while (at < around.size()) {
+        if (around.compare(at, std::strlen(kWhite), kWhite) == 0) {
+            at += std::strlen(kWhite);
+            last_default = false;
+        } else if (around.compare(at, std::strlen(kDefaultForeground), kDefaultForeground) == 0) {
+            at += std::strlen(kDefaultForeground);
+            last_default = true;
+        } else if (around[at] == key) {
+            ++at;
+        } else {
+            return false;
+        }
+    }
+    return last_default;
+}
+
+// Waits for pause without giving up the processor, for pauses shorter than
+// a sleep's own delay.
+void spin_for(std::chrono::microseconds pause) {
+    const auto until = TerminalSession::Clock::now() + pause;
+    while (TerminalSession::Clock::now() < until) {
+    }
+}
+
+TEST_P(StopBurst, NeverLeavesTheTerminalChanged) {
+    const BurstCase& c = GetParam();
+    SessionOptions options;
+    options.leak_check_at_exit = false;
+    for (int run = 0; run < c.runs; ++run) {
+        TerminalSession session(options);
+        if (!c.at_start) {
+            ASSERT_TRUE(session.wait_for_single_key_mode()) << "run " << run;
+        }
+        const char key = static_cast<char>('a' + run % 26);
+        // The pairs after the key come after pauses that differ from run to
+        // run, so that over the runs they fall at every point of the way out:
+        // while the key is read, the mode restored, the colour sent back.
+        const auto pause = std::chrono::microseconds(run % 25 * 8);
+        for (int signal_pair = 0; signal_pair < 4; ++signal_pair) {
+            if (signal_pair == 1) {
+                session.type(std::string(1, key));
+            }
+            if (signal_pair >= 1) {
+                spin_for(pause);
+            }
+            // The key may end the program within the burst.
+            session.signal_unless_ended(SIGTSTP);
+            session.signal_unless_ended(SIGCONT);
+        }
+        // A stop handled after the last continue leaves the program stopped:
+        // continue it until it ends.
+        std::optional<int> status;
+        for (int turn = 0; turn < 200 && !status; ++turn) {
+            status = session.wait_for_exit(20ms);
+            if (!status && session.wait_for_stop(0ms)) {
+                session.signal_unless_ended(SIGCONT);
+            }
+        }
+        ASSERT_EQ(outcome(status), key) << "run " << run;
+        ASSERT_TRUE(same_mode(session.mode(), session.initial_mode())) << "run " << run;
+        ASSERT_TRUE(ends_in_default(session.output(), key))
+            << "run " << run << ": " << ::testing::PrintToString(session.output());
+        ASSERT_EQ(session.unread_input(), "") << "run " << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopBurst,
+                         ::testing::Values(BurstCase{"AroundTheKey0", false, 100},
+                                           BurstCase{"AroundTheKey1", false, 100},
+                                           BurstCase{"AroundTheKey2", false, 100},
+                                           BurstCase{"AroundTheKey3", false, 100},
+                                           BurstCase{"AroundTheKey4", false, 100},
+                                           BurstCase{"AtTheStart0", true, 100},
+                                           BurstCase{"AtTheStart1", true, 100}),
+                         [](const ::testing::TestParamInfo<BurstCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Text larger than the console's output buffer (4096 bytes) goes out whole
+// and in order, in its colour, with what was gathered before it sent first.
+struct WriteCase {
+    const char* name;
+    std::vector<std::size_t> sizes;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LargeWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(LargeWrite, ReachesTheTerminalWholeAndInOrder) {
+    SessionOptions options;
+    options.program = CONSOLE_WRITER;
+    std::string expected;
+    const char* const colours[] = {kGreen, kYellow, kWhite};
+    for (std::size_t i = 0; i < GetParam().sizes.size(); ++i) {
+        options.arguments.push_back(std::to_string(GetParam().sizes[i]));
+        expected += colours[i % 3];
+        expected += std::string(GetParam().sizes[i], static_cast<char>('a' + i));
+    }
+    TerminalSession session(options);
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.type("w");
+    EXPECT_EQ(outcome(session.wait_for_exit()), 'w');
+    const std::string& output = session.output();
+    EXPECT_EQ(output.size(), expected.size() + std::strlen(kDefaultForeground));
+    EXPECT_TRUE(output == expected + kDefaultForeground) << "the bytes differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeWrite,
+                         ::testing::Values(WriteCase{"FillsTheBufferWithItsColour", {4088}},
+                                           WriteCase{"SentAloneOnceNoLongerFits", {4092}},
+                                           WriteCase{"OneMoreThanTheBuffer", {4097}},
+                                           WriteCase{"ManyTimesTheBuffer", {20000}},
+                                           WriteCase{"AfterGatheredText", {100, 5000, 10}},
+                                           WriteCase{"TwoLarge", {4500, 4500}}),
+                         [](const ::testing::TestParamInfo<WriteCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace bubblesort::testing

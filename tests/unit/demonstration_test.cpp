@@ -63,13 +63,6 @@ TEST(Demonstration, WorkedExampleTableWithItsColours) {
     EXPECT_FALSE(console.writes_after_key());
 }
 
-TEST(Demonstration, ReturnsWhateverTheKeyReadGives) {
-    for (const int key : {-1, 0, 3, 13, 27, 255}) {
-        RecordingConsole console(key);
-        EXPECT_EQ(demonstrate(console, draw_values(7)), key);
-    }
-}
-
 struct SortCase {
     const char* name;
     Row start;

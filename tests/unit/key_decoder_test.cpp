@@ -92,6 +92,26 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Euro", "\xe2\x82\xac", kMore, 0, 3},
         KeyCase{"Emoji", "\xf0\x9f\x98\x80", kMore, 0, 4},
         KeyCase{"EAcuteThenMore", "\xc3\xa9z", kMore, 0xE9, 2},
+        KeyCase{"LeastTwoByte", "\xc2\x80", kMore, 0x80, 2},
+        KeyCase{"LastCodePoint", "\xf4\x8f\xbf\xbf", kMore, 0, 4},
+
+        // Malformed UTF-8 has no code and is read whole, so that no byte of it
+        // is left for the shell: overlong forms (a shorter one would hold the
+        // code point), surrogates, and forms beyond U+10FFFF.
+        KeyCase{"OverlongParenthesis", "\xe0\x80\xa9", kMore, 0, 3},
+        KeyCase{"OverlongParenthesisFourBytes", "\xf0\x80\x80\xa9", kMore, 0, 4},
+        KeyCase{"OverlongCapitalA", "\xe0\x81\x81", kMore, 0, 3},
+        KeyCase{"OverlongEAcute", "\xe0\x83\xa9", kMore, 0, 3},
+        KeyCase{"OverlongTwoByteA", "\xc1\x81", kMore, 0, 2},
+        KeyCase{"OverlongTwoByteNul", "\xc0\x80", kMore, 0, 2},
+        KeyCase{"OverlongEuro", "\xf0\x82\x82\xac", kMore, 0, 4},
+        KeyCase{"FirstSurrogate", "\xed\xa0\x80", kMore, 0, 3},
+        KeyCase{"LastSurrogate", "\xed\xbf\xbf", kMore, 0, 3},
+        KeyCase{"BeyondLastCodePoint", "\xf4\x90\x80\x80", kMore, 0, 4},
+        KeyCase{"BeyondWithLeadF7", "\xf7\xbf\xbf\xbf", kMore, 0, 4},
+        KeyCase{"OverlongThenMore", "\xe0\x80\xa9)", kMore, 0, 3},
+        KeyCase{"OverlongWaits", "\xe0\x80", kMore, 0, 0},
+        KeyCase{"BeyondWaits", "\xf5\x80\x80", kMore, 0, 0},
 
         // Incomplete while more may follow.
         KeyCase{"CsiWaits", "\x1b[", kMore, 0, 0},
@@ -109,6 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CutUtf8", "\xe2\x82", kLast, 0, 2},
         // A lone lead byte is taken as a character of an 8-bit terminal.
         KeyCase{"Latin1Byte", "\xe9", kLast, 0xE9, 1},
+        // So does one that only malformed forms start.
+        KeyCase{"Latin1ByteC0", "\xc0", kLast, 0xC0, 1},
+        KeyCase{"Latin1ByteF5", "\xf5", kLast, 0xF5, 1},
+        KeyCase{"Latin1ByteC1ThenLetter", "\xc1x", kMore, 0xC1, 1},
 
         // Broken: the key ends before the byte that cannot belong to it.
         KeyCase{"ControlInsideSequence", "\x1b[1\x03", kMore, 0, 3},
@@ -156,7 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"AltUp", "\x1b\x1b[A"}, SplitCase{"AltF1", "\x1b\x1bOP"},
                       SplitCase{"EAcute", "\xc3\xa9"}, SplitCase{"Euro", "\xe2\x82\xac"},
                       SplitCase{"Emoji", "\xf0\x9f\x98\x80"},
-                      SplitCase{"AltEuro", "\x1b\xe2\x82\xac"}),
+                      SplitCase{"AltEuro", "\x1b\xe2\x82\xac"},
+                      SplitCase{"OverlongParenthesis", "\xe0\x80\xa9"},
+                      SplitCase{"Surrogate", "\xed\xa0\x80"},
+                      SplitCase{"BeyondLastCodePoint", "\xf4\x90\x80\x80"}),
     [](const ::testing::TestParamInfo<SplitCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

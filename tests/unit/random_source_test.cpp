@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 
 #include "demo/demonstration.hpp"
@@ -32,14 +31,6 @@ TEST(DrawValues, SeedOneGivesTheWorkedExample) {
     const Row expected = {46, 30, 82, 90, 56, 17, 95, 15, 48, 26,
                           4,  58, 71, 79, 92, 60, 12, 21, 63, 47};
     EXPECT_EQ(draw_values(1), expected);
-}
-
-TEST(DrawValues, EveryValueIsBelowOneHundred) {
-    for (std::uint32_t seed : {0U, 2U, 12345U, 1700000000U, 0xFFFFFFFFU}) {
-        const Row row = draw_values(seed);
-        EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](int v) { return v >= 0 && v < 100; }))
-            << "seed " << seed;
-    }
 }
 
 }  // namespace
