@@ -9,7 +9,12 @@
 //       times RUNS runs of each (200 by default), alternating them run by run,
 //       and reports the medians and the median of the run-by-run ratios, the
 //       instructions executed (callgrind), the peak resident memory
-//       (/usr/bin/time) and the write calls (strace) of each.
+//       (/usr/bin/time) and the write calls (strace) of each, each ratio
+//       beside its target and whether it is met.
+//   benchmark try PROGRAM FLOOR FAKETIME_LIBRARY RUNS
+//       does the same with a few runs, only to show that the benchmark still
+//       works: so few runs say nothing, so no figure is judged and neither
+//       targets nor verdicts are printed.
 //
 // Every run gets a fresh pseudo-terminal as its controlling terminal and
 // standard input from /dev/null, so the program ends right after the table.
@@ -160,23 +165,30 @@ double median_of(int runs, double (*measurement)(const std::string&), const std:
     return median(values);
 }
 
-// Prints one line of the report: both figures, their ratio, and the target
-// with whether it is met (none for a figure that only informs).
-void report(const char* what, const char* format, double program, double floor, const char* target,
-            bool met) {
+// Prints one line of the report: both figures, their ratio and, when judged,
+// the target with whether it is met (none for a figure that only informs).
+void report(bool judged, const char* what, const char* format, double program, double floor,
+            const char* target, bool met) {
     char program_text[32] = "";
     char floor_text[32] = "";
     if (format != nullptr) {
         std::snprintf(program_text, sizeof program_text, format, program);
         std::snprintf(floor_text, sizeof floor_text, format, floor);
     }
+    const double ratio = floor > 0 ? program / floor : 0.0;
+    if (!judged) {
+        std::printf("| %-28s | %9s | %9s | %5.2f |\n", what, program_text, floor_text, ratio);
+        return;
+    }
     const char* verdict = target[0] == '\0' ? "" : (met ? "met" : "MISSED");
     std::printf("| %-28s | %9s | %9s | %5.2f | %-7s | %-6s |\n", what, program_text, floor_text,
-                floor > 0 ? program / floor : 0.0, target, verdict);
+                ratio, target, verdict);
 }
 
+// Returns 0 once the figures are printed, judged against the targets or not;
+// 1 when the program and the floor write different bytes.
 int measure(const std::string& program, const std::string& floor,
-            const std::string& faketime_library, int runs) {
+            const std::string& faketime_library, int runs, bool judged) {
     // Both must write the same bytes, or the comparison means nothing.
     const RunResult pinned = run_on_terminal({program}, pinned_clock(faketime_library));
     const RunResult floor_run = run_on_terminal({floor});
@@ -219,17 +231,27 @@ int measure(const std::string& program, const std::string& floor,
     const double floor_writes = write_calls(floor);
 
     std::printf("%d runs of each, alternated; output %zu bytes\n\n", runs, pinned.output.size());
-    std::printf("| %-28s | %9s | %9s | %5s | %-7s | %-6s |\n", "Measure", "program", "floor",
-                "ratio", "target", "");
-    std::printf(
-        "|------------------------------|-----------|-----------|-------|---------|--------|\n");
-    report("wall time, paired median", nullptr, paired_ratio, 1, "<= 1.10", paired_ratio <= 1.10);
-    report("wall time, median (us)", "%.0f", program_median, floor_median, "", true);
-    report("instructions (callgrind)", "%.0f", program_instructions, floor_instructions, "<= 1.50",
-           program_instructions <= 1.5 * floor_instructions);
-    report("peak resident memory (KiB)", "%.0f", program_memory, floor_memory, "<= 1.25",
+    if (judged) {
+        std::printf("| %-28s | %9s | %9s | %5s | %-7s | %-6s |\n", "Measure", "program", "floor",
+                    "ratio", "target", "");
+        std::printf(
+            "|------------------------------|-----------|-----------|-------|---------|--------|"
+            "\n");
+    } else {
+        std::printf(
+            "A brief run, to show that the benchmark works: too few runs to judge by,\n"
+            "so none of these figures is judged (run_benchmark judges them).\n\n");
+        std::printf("| %-28s | %9s | %9s | %5s |\n", "Measure", "program", "floor", "ratio");
+        std::printf("|------------------------------|-----------|-----------|-------|\n");
+    }
+    report(judged, "wall time, paired median", nullptr, paired_ratio, 1, "<= 1.10",
+           paired_ratio <= 1.10);
+    report(judged, "wall time, median (us)", "%.0f", program_median, floor_median, "", true);
+    report(judged, "instructions (callgrind)", "%.0f", program_instructions, floor_instructions,
+           "<= 1.50", program_instructions <= 1.5 * floor_instructions);
+    report(judged, "peak resident memory (KiB)", "%.0f", program_memory, floor_memory, "<= 1.25",
            program_memory <= 1.25 * floor_memory);
-    report("write calls (strace)", "%.0f", program_writes, floor_writes, "<= 2",
+    report(judged, "write calls (strace)", "%.0f", program_writes, floor_writes, "<= 2",
            program_writes <= 2);
     return 0;
 }
@@ -248,11 +270,20 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "benchmark: RUNS must be at least 1\n");
                 return 2;
             }
-            return measure(args[1], args[2], args[3], runs);
+            return measure(args[1], args[2], args[3], runs, true);
+        }
+        if (args.size() == 5 && args[0] == "try") {
+            const int runs = std::atoi(args[4].c_str());
+            if (runs < 1) {
+                std::fprintf(stderr, "benchmark: RUNS must be at least 1\n");
+                return 2;
+            }
+            return measure(args[1], args[2], args[3], runs, false);
         }
         std::fprintf(stderr,
                      "usage: benchmark capture PROGRAM FAKETIME_LIBRARY FLOOR_SOURCE\n"
-                     "       benchmark measure PROGRAM FLOOR FAKETIME_LIBRARY [RUNS]\n");
+                     "       benchmark measure PROGRAM FLOOR FAKETIME_LIBRARY [RUNS]\n"
+                     "       benchmark try PROGRAM FLOOR FAKETIME_LIBRARY RUNS\n");
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark: %s\n", error.what());
