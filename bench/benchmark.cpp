@@ -12,7 +12,12 @@
 //       (/usr/bin/time) and the write calls (strace) of each. STATIC_PROGRAM,
 //       the statically linked build, is measured beside PROGRAM against the
 //       same floor, to its own targets; libfaketime cannot pin its clock, so
-//       it is checked to write what PROGRAM writes in the same second.
+//       it is checked to write what PROGRAM writes in the same second. Each
+//       ratio is printed beside its target and whether it is met.
+//   benchmark try PROGRAM FLOOR RUNS [STATIC_PROGRAM]
+//       does the same with a few runs, only to show that the benchmark still
+//       works: so few runs say nothing, so no figure is judged and neither
+//       targets nor verdicts are printed.
 //
 // Every run gets a fresh pseudo-terminal as its controlling terminal and
 // standard input from /dev/null, so the program ends right after the table;
@@ -210,24 +215,30 @@ bool same_output_in_same_second(const std::string& static_program, const std::st
     return false;
 }
 
-// Prints one line of the report: both figures, their ratio, and the target
-// with whether it is met (none for a figure that only informs).
-void report(const char* what, const char* format, double program, double floor, const char* target,
-            bool met) {
+// Prints one line of the report: both figures, their ratio and, when judged,
+// the target with whether it is met (none for a figure that only informs).
+void report(bool judged, const char* what, const char* format, double program, double floor,
+            const char* target, bool met) {
     char program_text[32] = "";
     char floor_text[32] = "";
     if (format != nullptr) {
         std::snprintf(program_text, sizeof program_text, format, program);
         std::snprintf(floor_text, sizeof floor_text, format, floor);
     }
+    const double ratio = floor > 0 ? program / floor : 0.0;
+    if (!judged) {
+        std::printf("| %-28s | %9s | %9s | %5.2f |\n", what, program_text, floor_text, ratio);
+        return;
+    }
     const char* verdict = target[0] == '\0' ? "" : (met ? "met" : "MISSED");
     std::printf("| %-28s | %9s | %9s | %5.2f | %-7s | %-6s |\n", what, program_text, floor_text,
-                floor > 0 ? program / floor : 0.0, target, verdict);
+                ratio, target, verdict);
 }
 
-// Prints the report for one build against the floor's figures.
-void report_build(Measured& build, std::vector<double>& floor_times, double floor_instructions,
-                  double floor_memory, double floor_writes) {
+// Prints the report for one build against the floor's figures, judged
+// against its targets or not.
+void report_build(bool judged, Measured& build, std::vector<double>& floor_times,
+                  double floor_instructions, double floor_memory, double floor_writes) {
     const Targets& targets = build.targets;
     const double program_median = median(build.times) * 1e6;
     const double floor_median = median(floor_times) * 1e6;
@@ -236,24 +247,32 @@ void report_build(Measured& build, std::vector<double>& floor_times, double floo
     const double program_memory = median_of(kMemoryRuns, peak_memory_kib, build.path);
     const double program_writes = write_calls(build.path);
 
-    std::printf("\n| %-28s | %9s | %9s | %5s | %-7s | %-6s |\n", "Measure", targets.name, "floor",
-                "ratio", "target", "");
-    std::printf(
-        "|------------------------------|-----------|-----------|-------|---------|--------|\n");
-    report("wall time, paired median", nullptr, paired_ratio, 1, at_most(targets.wall).c_str(),
-           paired_ratio <= targets.wall);
-    report("wall time, median (us)", "%.0f", program_median, floor_median, "", true);
-    report("instructions (callgrind)", "%.0f", program_instructions, floor_instructions,
+    if (judged) {
+        std::printf("\n| %-28s | %9s | %9s | %5s | %-7s | %-6s |\n", "Measure", targets.name,
+                    "floor", "ratio", "target", "");
+        std::printf(
+            "|------------------------------|-----------|-----------|-------|---------|--------|"
+            "\n");
+    } else {
+        std::printf("\n| %-28s | %9s | %9s | %5s |\n", "Measure", targets.name, "floor", "ratio");
+        std::printf("|------------------------------|-----------|-----------|-------|\n");
+    }
+    report(judged, "wall time, paired median", nullptr, paired_ratio, 1,
+           at_most(targets.wall).c_str(), paired_ratio <= targets.wall);
+    report(judged, "wall time, median (us)", "%.0f", program_median, floor_median, "", true);
+    report(judged, "instructions (callgrind)", "%.0f", program_instructions, floor_instructions,
            at_most(targets.instructions).c_str(),
            program_instructions <= targets.instructions * floor_instructions);
-    report("peak resident memory (KiB)", "%.0f", program_memory, floor_memory,
+    report(judged, "peak resident memory (KiB)", "%.0f", program_memory, floor_memory,
            at_most(targets.memory).c_str(), program_memory <= targets.memory * floor_memory);
-    report("write calls (strace)", "%.0f", program_writes, floor_writes, "<= 2",
+    report(judged, "write calls (strace)", "%.0f", program_writes, floor_writes, "<= 2",
            program_writes <= 2);
 }
 
+// Returns 0 once the figures are printed, judged against the targets or not;
+// 1 when the builds and the floor do not write the same bytes.
 int measure(const std::string& program, const std::string& floor, int runs,
-            const std::string& static_program) {
+            const std::string& static_program, bool judged) {
     // Each must write the floor's bytes, or the comparison means nothing.
     const RunResult pinned = pinned_run(program);
     const RunResult floor_run = unpinned_run({floor});
@@ -299,8 +318,13 @@ int measure(const std::string& program, const std::string& floor, int runs,
     const double floor_memory = median_of(kMemoryRuns, peak_memory_kib, floor);
     const double floor_writes = write_calls(floor);
     std::printf("%d runs of each, alternated; output %zu bytes\n", runs, pinned.output.size());
+    if (!judged) {
+        std::printf(
+            "A brief run, to show that the benchmark works: too few runs to judge by,\n"
+            "so none of these figures is judged (run_benchmark judges them).\n");
+    }
     for (Measured& build : builds) {
-        report_build(build, floor_times, floor_instructions, floor_memory, floor_writes);
+        report_build(judged, build, floor_times, floor_instructions, floor_memory, floor_writes);
     }
     return 0;
 }
@@ -313,17 +337,19 @@ int main(int argc, char** argv) {
         if (args.size() == 3 && args[0] == "capture") {
             return capture(args[1], args[2]);
         }
-        if (args.size() >= 3 && args.size() <= 5 && args[0] == "measure") {
+        const bool judged = !args.empty() && args[0] == "measure";
+        if (args.size() >= 3 && args.size() <= 5 && (judged || args[0] == "try")) {
             const int runs = args.size() >= 4 ? std::atoi(args[3].c_str()) : 200;
             if (runs < 1) {
                 std::fprintf(stderr, "benchmark: RUNS must be at least 1\n");
                 return 2;
             }
-            return measure(args[1], args[2], runs, args.size() == 5 ? args[4] : "");
+            return measure(args[1], args[2], runs, args.size() == 5 ? args[4] : "", judged);
         }
         std::fprintf(stderr,
                      "usage: benchmark capture PROGRAM FLOOR_SOURCE\n"
-                     "       benchmark measure PROGRAM FLOOR [RUNS [STATIC_PROGRAM]]\n");
+                     "       benchmark measure PROGRAM FLOOR [RUNS [STATIC_PROGRAM]]\n"
+                     "       benchmark try PROGRAM FLOOR RUNS [STATIC_PROGRAM]\n");
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark: %s\n", error.what());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ struct SortCase {
     std::size_t pass_rows;
     Row last;
 };
+
+// Names the case in a failure's report, as its test name does.
+void PrintTo(const SortCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SortTrace : public ::testing::TestWithParam<SortCase> {};
 
