@@ -1,7 +1,9 @@
 // Runs the built program on a pseudo-terminal of its own, as a shell would run
 // a job: the program in its own process group, in the foreground of a terminal
-// whose session leader is a small relay process. Its clock is pinned to second 1
-// of the epoch (see pinned_clock.hpp), so it always draws the worked example.
+// whose session leader is a small relay process. By default the program is the
+// built one with its clock pinned to second 1 of the epoch (see
+// pinned_clock.hpp), so it draws the worked example; SessionOptions can name
+// another program, or run it on the real clock with no environment at all.
 #pragma once
 
 #include <sys/types.h>

@@ -2,12 +2,13 @@
 
 #include <array>
 
+#include "console/key_codes.hpp"
+
 namespace bubblesort {
 namespace {
 
-constexpr unsigned char kEscape = 0x1B;
-constexpr unsigned char kDelete = 0x7F;
-constexpr int kBackspace = 8;
+constexpr unsigned char kEscape = key_code::escape;
+constexpr unsigned char kDelete = 0x7F;  // what most terminals send for Backspace
 constexpr DecodedKey kNeedMore{0, 0};
 
 // Returns the length of the UTF-8 form that lead starts, well-formed or not
@@ -45,7 +46,7 @@ DecodedKey decode_character(const unsigned char* bytes, std::size_t size,
                             bool more_may_follow) noexcept {
     const unsigned char lead = bytes[0];
     if (lead == kDelete) {
-        return {kBackspace, 1};
+        return {key_code::backspace, 1};
     }
     const std::size_t length = utf8_length(lead);
     if (length == 0) {

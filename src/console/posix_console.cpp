@@ -289,8 +289,8 @@ void send_colour(int n) noexcept {
 }
 
 // Records the colour the terminal's text is in once what follows has gone out.
+// One store to a sig_atomic_t: a handler sees it whole, before or after.
 void set_shown(int colour) noexcept {
-    const SignalsHeld held;
     g_shown = colour;
 }
 

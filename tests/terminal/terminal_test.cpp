@@ -435,6 +435,7 @@ struct BurstCase {
     const char* name;
     bool at_start;  // the burst comes as the program starts, before its wait
     int runs;
+    int pause_offset_us;  // added to each run's pause, so instances cover other points
 };
 
 void PrintTo(const BurstCase& c, std::ostream* out) {
@@ -491,7 +492,7 @@ TEST_P(StopBurst, NeverLeavesTheTerminalChanged) {
         // The pairs after the key come after pauses that differ from run to
         // run, so that over the runs they fall at every point of the way out:
         // while the key is read, the mode restored, the colour sent back.
-        const auto pause = std::chrono::microseconds(run % 25 * 8);
+        const auto pause = std::chrono::microseconds(run % 25 * 8 + c.pause_offset_us);
         for (int signal_pair = 0; signal_pair < 4; ++signal_pair) {
             if (signal_pair == 1) {
                 session.type(std::string(1, key));
@@ -521,13 +522,13 @@ TEST_P(StopBurst, NeverLeavesTheTerminalChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopBurst,
-                         ::testing::Values(BurstCase{"AroundTheKey0", false, 100},
-                                           BurstCase{"AroundTheKey1", false, 100},
-                                           BurstCase{"AroundTheKey2", false, 100},
-                                           BurstCase{"AroundTheKey3", false, 100},
-                                           BurstCase{"AroundTheKey4", false, 100},
-                                           BurstCase{"AtTheStart0", true, 100},
-                                           BurstCase{"AtTheStart1", true, 100}),
+                         ::testing::Values(BurstCase{"AroundTheKey0", false, 100, 0},
+                                           BurstCase{"AroundTheKey1", false, 100, 2},
+                                           BurstCase{"AroundTheKey2", false, 100, 4},
+                                           BurstCase{"AroundTheKey3", false, 100, 6},
+                                           BurstCase{"AroundTheKey4", false, 100, 8},
+                                           BurstCase{"AtTheStart0", true, 100, 0},
+                                           BurstCase{"AtTheStart1", true, 100, 4}),
                          [](const ::testing::TestParamInfo<BurstCase>& param) {
                              return std::string(param.param.name);
                          });

@@ -49,9 +49,6 @@ for needed in "$native" "$run_pinned"; do
     fi
 done
 
-# Wine's first run in the prefix happens here, before any check.
-"$wine_run" "$prefix" cmd /c exit >/dev/null 2>&1 </dev/null || true
-
 tmux_() {
     tmux -L "$socket" -f /dev/null "$@"
 }
