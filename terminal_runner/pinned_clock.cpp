@@ -5,7 +5,7 @@
 
 namespace bubblesort::testing {
 
-std::vector<std::string> pinned_clock_environment(std::int64_t second) {
+std::vector<std::string> pinned_clock_environment(std::int64_t second, bool leak_check) {
     const auto moment = static_cast<std::time_t>(second);
     std::tm utc{};
     char text[32];
@@ -22,7 +22,8 @@ std::vector<std::string> pinned_clock_environment(std::int64_t second) {
         "DONT_FAKE_MONOTONIC=1",
         // A sanitized build is told that libfaketime is loaded before its
         // runtime, and to end with the usual status when it finds a fault.
-        "ASAN_OPTIONS=verify_asan_link_order=0:abort_on_error=0",
+        std::string("ASAN_OPTIONS=verify_asan_link_order=0:abort_on_error=0") +
+            (leak_check ? "" : ":detect_leaks=0"),
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
     };
 }

@@ -13,7 +13,9 @@ namespace bubblesort::testing {
 inline constexpr std::int64_t kWorkedExampleSecond = 1;
 
 // Returns the whole environment of a run whose clock starts at second (of the
-// epoch, UTC) and runs on from there, for a plain or a sanitized build.
-std::vector<std::string> pinned_clock_environment(std::int64_t second = kWorkedExampleSecond);
+// epoch, UTC) and runs on from there, for a plain or a sanitized build; a
+// sanitized build checks for leaks at exit unless leak_check is false.
+std::vector<std::string> pinned_clock_environment(std::int64_t second = kWorkedExampleSecond,
+                                                  bool leak_check = true);
 
 }  // namespace bubblesort::testing

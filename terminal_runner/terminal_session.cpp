@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -41,7 +40,13 @@ int remaining_ms(TerminalSession::Clock::time_point deadline) {
 // build machine, with no TERM, locale, LD_PRELOAD or sanitizer options coming
 // in from outside.
 std::vector<std::string> program_environment(const SessionOptions& options) {
-    return options.clock_pinned ? pinned_clock_environment() : std::vector<std::string>{};
+    if (options.clock_pinned) {
+        return pinned_clock_environment(kWorkedExampleSecond, options.leak_check_at_exit);
+    }
+    if (!options.leak_check_at_exit) {
+        return {"ASAN_OPTIONS=detect_leaks=0"};
+    }
+    return {};
 }
 
 // Returns the strings as the null-terminated array that execve takes.
@@ -183,16 +188,6 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
     std::vector<std::string> arguments = {options.program.empty() ? "bubblesort" : options.program};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     std::vector<std::string> environment = program_environment(options);
-    if (!options.leak_check_at_exit) {
-        const auto asan = std::find_if(
-            environment.begin(), environment.end(),
-            [](const std::string& variable) { return variable.rfind("ASAN_OPTIONS=", 0) == 0; });
-        if (asan == environment.end()) {
-            environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
-        } else {
-            *asan += ":detect_leaks=0";
-        }
-    }
     const std::vector<char*> argv = pointers(arguments);
     const std::vector<char*> envp = pointers(environment);
 
