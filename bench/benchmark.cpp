@@ -44,17 +44,17 @@
 
 namespace {
 
-using bubblesort::testing::file_contents;
-using bubblesort::testing::RunResult;
+using bubblesort::terminal_runner::file_contents;
+using bubblesort::terminal_runner::RunResult;
 
 // Returns what one run of command wrote, with the clock as it is.
 RunResult unpinned_run(const std::vector<std::string>& command) {
-    return bubblesort::testing::run_on_terminal(command, false);
+    return bubblesort::terminal_runner::run_on_terminal(command, false);
 }
 
 // Returns what one run of program wrote with its clock pinned to second 1.
 RunResult pinned_run(const std::string& program) {
-    return bubblesort::testing::run_on_terminal({program}, true);
+    return bubblesort::terminal_runner::run_on_terminal({program}, true);
 }
 
 // Returns the bytes as a C string literal, in lines of escaped bytes.

@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace bubblesort::testing {
+namespace bubblesort::terminal_runner {
 
 // Returns the bytes of the file at path, exactly; empty when it cannot be read.
 std::string file_contents(const std::string& path);
 
-}  // namespace bubblesort::testing
+}  // namespace bubblesort::terminal_runner

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <stdexcept>
 
-namespace bubblesort::testing {
+namespace bubblesort::terminal_runner {
 
 std::vector<std::string> pinned_clock_environment(std::int64_t second, bool leak_check) {
     const auto moment = static_cast<std::time_t>(second);
@@ -28,4 +28,4 @@ std::vector<std::string> pinned_clock_environment(std::int64_t second, bool leak
     };
 }
 
-}  // namespace bubblesort::testing
+}  // namespace bubblesort::terminal_runner

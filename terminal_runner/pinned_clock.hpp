@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace bubblesort::testing {
+namespace bubblesort::terminal_runner {
 
 // The second the tests, the picture and the benchmark pin the clock to: the
 // worked example's seed.
@@ -18,4 +18,4 @@ inline constexpr std::int64_t kWorkedExampleSecond = 1;
 std::vector<std::string> pinned_clock_environment(std::int64_t second = kWorkedExampleSecond,
                                                   bool leak_check = true);
 
-}  // namespace bubblesort::testing
+}  // namespace bubblesort::terminal_runner

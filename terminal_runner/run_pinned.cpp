@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     }
     try {
         std::vector<std::string> environment =
-            bubblesort::testing::pinned_clock_environment(second);
+            bubblesort::terminal_runner::pinned_clock_environment(second);
         // This environment and nothing else; the strings outlive the exec.
         clearenv();
         for (std::string& entry : environment) {

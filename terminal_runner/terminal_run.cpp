@@ -5,7 +5,7 @@
 
 #include "terminal_session.hpp"
 
-namespace bubblesort::testing {
+namespace bubblesort::terminal_runner {
 
 RunResult run_on_terminal(const std::vector<std::string>& command, bool clock_pinned) {
     SessionOptions options;
@@ -35,4 +35,4 @@ RunResult run_on_terminal(const std::vector<std::string>& command, bool clock_pi
     return result;
 }
 
-}  // namespace bubblesort::testing
+}  // namespace bubblesort::terminal_runner

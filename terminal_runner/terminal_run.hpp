@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace bubblesort::testing {
+namespace bubblesort::terminal_runner {
 
 struct RunResult {
     double seconds = 0;  // from the program's start to its end
@@ -20,4 +20,4 @@ struct RunResult {
 // std::runtime_error when the run cannot be set up or does not end.
 RunResult run_on_terminal(const std::vector<std::string>& command, bool clock_pinned);
 
-}  // namespace bubblesort::testing
+}  // namespace bubblesort::terminal_runner

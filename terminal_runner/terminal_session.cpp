@@ -17,7 +17,7 @@
 
 #include "pinned_clock.hpp"
 
-namespace bubblesort::testing {
+namespace bubblesort::terminal_runner {
 namespace {
 
 // Throws when a set-up call fails: the test cannot go on without it.
@@ -392,4 +392,4 @@ bool same_mode(const termios& a, const termios& b) {
            cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-}  // namespace bubblesort::testing
+}  // namespace bubblesort::terminal_runner

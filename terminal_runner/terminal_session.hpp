@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace bubblesort::testing {
+namespace bubblesort::terminal_runner {
 
 struct SessionOptions {
     bool stdin_is_terminal = true;     // otherwise /dev/null
@@ -114,4 +114,4 @@ private:
 // Returns whether two terminal modes are the same in every flag and character.
 bool same_mode(const termios& a, const termios& b);
 
-}  // namespace bubblesort::testing
+}  // namespace bubblesort::terminal_runner

@@ -166,7 +166,8 @@ std::string svg_of(const std::vector<Line>& lines) {
 
 // Returns the picture of a fresh run of the program.
 std::string fresh_picture() {
-    const bubblesort::testing::RunResult run = bubblesort::testing::run_on_terminal({}, true);
+    const bubblesort::terminal_runner::RunResult run =
+        bubblesort::terminal_runner::run_on_terminal({}, true);
     if (run.output.empty()) {
         throw std::runtime_error("the program wrote nothing to its terminal");
     }
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
             out << picture;
             return out.good() ? 0 : 1;
         }
-        if (bubblesort::testing::file_contents(args[1]) != picture) {
+        if (bubblesort::terminal_runner::file_contents(args[1]) != picture) {
             std::fprintf(stderr,
                          "table_picture: %s is not what the program draws now; "
                          "rebuild it with the update_picture target\n",

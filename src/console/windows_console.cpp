@@ -37,9 +37,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/key_event.hpp"
 #include "console/system_console.hpp"
-#include "console/text_attribute.hpp"
+#include "console/windows_key_event.hpp"
+#include "console/windows_text_attribute.hpp"
 
 namespace bubblesort {
 namespace {

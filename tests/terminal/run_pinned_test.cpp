@@ -13,6 +13,9 @@
 namespace bubblesort::testing {
 namespace {
 
+using terminal_runner::SessionOptions;
+using terminal_runner::TerminalSession;
+
 // Returns the bytes with the colour sequences (ESC [ ... m) taken out.
 std::string without_colours(const std::string& bytes) {
     std::string text;

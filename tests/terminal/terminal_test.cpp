@@ -16,6 +16,11 @@
 namespace bubblesort::testing {
 namespace {
 
+using terminal_runner::file_contents;
+using terminal_runner::same_mode;
+using terminal_runner::SessionOptions;
+using terminal_runner::TerminalSession;
+
 using namespace std::chrono_literals;
 
 constexpr char kYellow[] = "\x1b[93m";

@@ -1,4 +1,4 @@
-#include "console/key_event.hpp"
+#include "console/windows_key_event.hpp"
 
 #include "console/key_codes.hpp"
 

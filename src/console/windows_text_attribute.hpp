@@ -1,6 +1,6 @@
-// The text attribute of a console cell: bits 0 to 3 the foreground, bits 4 to
-// 6 the background, bit 7 blink (or bright background). Pure, so that it can
-// be tested on any platform.
+// For the Windows console only: the text attribute of a console cell, bits 0
+// to 3 the foreground, bits 4 to 6 the background, bit 7 blink (or bright
+// background). Pure, so that it can be tested on any platform.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "console/key_event.hpp"
+#include "console/windows_key_event.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/key_codes.hpp"
-#include "console/text_attribute.hpp"
+#include "console/windows_text_attribute.hpp"
 
 namespace bubblesort {
 namespace {

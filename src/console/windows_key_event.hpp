@@ -1,6 +1,7 @@
-// Turns one input event of a console that reports key presses (rather than
-// bytes) into the key's code, or says it is not a key that ends the wait.
-// Pure: no platform headers, so it can be tested from a table anywhere.
+// For the Windows console only: turns one input event of a console that
+// reports key presses (rather than bytes) into the key's code, or says it is
+// not a key that ends the wait. Pure: no platform headers, so it can be
+// tested from a table anywhere.
 #pragma once
 
 #include <cstdint>
