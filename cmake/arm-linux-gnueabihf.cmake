@@ -11,7 +11,9 @@ set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 set(BUBBLESORT_DEBIAN_ARCH armhf)
 set(BUBBLESORT_SYSROOT /usr/arm-linux-gnueabihf)
 find_program(BUBBLESORT_QEMU qemu-arm REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${BUBBLESORT_QEMU} -L ${BUBBLESORT_SYSROOT})
+# The emulated processor is the oldest the build is for: the processor of the Raspberry Pi 2, the first one that Debian armhf (ARMv7) runs on.
+set(BUBBLESORT_QEMU_CPU cortex-a7)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${BUBBLESORT_QEMU} -cpu ${BUBBLESORT_QEMU_CPU} -L ${BUBBLESORT_SYSROOT})
 
 set(CMAKE_FIND_ROOT_PATH ${BUBBLESORT_SYSROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
