@@ -207,7 +207,8 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
     check(tcsetattr(slave_, TCSANOW, &mode) == 0, "tcsetattr");
     check(tcgetattr(slave_, &initial_mode_) == 0, "tcgetattr");
 
-    // The path run comes first, so that the program's process executes argv[0].
+    // argv[0] is the path the program's process executes: the program's, or
+    // the launcher's, which is given the program's after it.
     std::vector<std::string> arguments = {options.program.empty() ? BUBBLESORT_PROGRAM
                                                                   : options.program};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
