@@ -100,6 +100,14 @@ void on_ending_signal(int signal_number) {
     default_action(signal_number);
 }
 
+// Takes single-key mode again, in the foreground, after a stop. Safe in a
+// signal handler.
+void take_mode() noexcept {
+    if (g_mode_taken != 0 && in_foreground()) {
+        set_input_mode(g_single_key_mode);
+    }
+}
+
 // Gives the mode back while stopped, and takes single-key mode again once
 // continued in the foreground.
 void on_stop_signal(int signal_number) {
@@ -107,9 +115,15 @@ void on_stop_signal(int signal_number) {
     give_back_mode();
     default_action(signal_number);  // stopped here until continued
     std::signal(signal_number, on_stop_signal);
-    if (g_mode_taken != 0 && in_foreground()) {
-        set_input_mode(g_single_key_mode);
-    }
+    take_mode();
+    errno = saved_errno;
+}
+
+// However the process was stopped (SIGSTOP has no handler), it is in
+// single-key mode again once continued in the foreground.
+void on_continue(int /*signal_number*/) {
+    const int saved_errno = errno;
+    take_mode();
     errno = saved_errno;
 }
 
@@ -132,6 +146,7 @@ public:
         for (const int signal_number : kStopSignals) {
             std::signal(signal_number, on_stop_signal);
         }
+        std::signal(SIGCONT, on_continue);
         g_mode_taken = 1;
         set_input_mode(g_single_key_mode);
     }
@@ -144,6 +159,7 @@ public:
         for (const int signal_number : kStopSignals) {
             std::signal(signal_number, SIG_DFL);
         }
+        std::signal(SIGCONT, SIG_DFL);
     }
     SingleKeyMode(const SingleKeyMode&) = delete;
     SingleKeyMode& operator=(const SingleKeyMode&) = delete;

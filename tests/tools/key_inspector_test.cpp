@@ -169,5 +169,20 @@ TEST(KeyInspector, GivesTheModeBackWhileStoppedAndTakesItAgainWhenContinued) {
     EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
 }
 
+TEST(KeyInspector, TakesItsModeAgainWhenContinuedAfterAStopItCannotCatch) {
+    TerminalSession session(inspector());
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    const termios single_key_mode = session.mode();
+    session.signal(SIGSTOP);
+    ASSERT_TRUE(session.wait_for_stop());
+    session.set_mode(session.initial_mode());  // as a shell does when its job stops
+    session.signal(SIGCONT);
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    EXPECT_TRUE(same_mode(session.mode(), single_key_mode));
+    session.type(kEnd);
+    EXPECT_EQ(outcome(session.wait_for_exit()), 0);
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+}
+
 }  // namespace
 }  // namespace bubblesort
