@@ -129,12 +129,14 @@ run(dpkg-deb --root-owner-group -Zxz --build ${root}
     ${OUTPUT_DIR}/bubblesort_${VERSION}_amd64.deb OUTPUT_QUIET)
 
 # --- Archives: a tar for Linux, a zip for Windows ----------------------------
+# Each with a README of its own, for a user of that system alone: how to run
+# the program there, its keys and exit status, the licence.
 
 set(linux bubblesort-${VERSION}-linux-x86_64)
 file(MAKE_DIRECTORY ${stage}/${linux})
 file(COPY_FILE ${STATIC_PROGRAM} ${stage}/${linux}/bubblesort)
 file(COPY_FILE ${SOURCE_DIR}/man/bubblesort.1 ${stage}/${linux}/bubblesort.1)
-file(COPY_FILE ${SOURCE_DIR}/README.md ${stage}/${linux}/README.md)
+file(COPY_FILE ${SOURCE_DIR}/release/README-linux ${stage}/${linux}/README)
 file(COPY_FILE ${SOURCE_DIR}/LICENSE ${stage}/${linux}/LICENSE)
 settle(${stage}/${linux} ${stage}/${linux}/bubblesort)
 execute_process(
@@ -146,7 +148,7 @@ execute_process(
 set(windows bubblesort-${VERSION}-windows-x86_64)
 file(MAKE_DIRECTORY ${stage}/${windows})
 file(COPY_FILE ${WINDOWS_PROGRAM} ${stage}/${windows}/bubblesort.exe)
-copy_text(${SOURCE_DIR}/README.md ${stage}/${windows}/README.txt ON)
+copy_text(${SOURCE_DIR}/release/README-windows.txt ${stage}/${windows}/README.txt ON)
 copy_text(${SOURCE_DIR}/LICENSE ${stage}/${windows}/LICENSE.txt ON)
 settle(${stage}/${windows} ${stage}/${windows}/bubblesort.exe)
 # The members are named one by one, so that their order is fixed. Info-ZIP's
