@@ -163,14 +163,23 @@ make_deb(arm64 ${ARM64_PROGRAM})
 make_deb(armhf ${ARMHF_PROGRAM})
 
 # --- Archives: a tar for Linux, a zip for Windows ----------------------------
+# Each with a README of its own, for a user of that system alone: how to run
+# the program there, its keys and exit status, the licence.
 
-# Makes bubblesort-VERSION-linux-MACHINE.tar.gz of static_program, built for machine.
-function(make_tar machine static_program)
+# Makes bubblesort-VERSION-linux-MACHINE.tar.gz of static_program, built for
+# machine; the @SYSTEM@ line of its README becomes system, a paragraph on
+# the systems it runs on.
+function(make_tar machine static_program system)
     set(linux bubblesort-${VERSION}-linux-${machine})
     file(MAKE_DIRECTORY ${stage}/${linux})
     file(COPY_FILE ${static_program} ${stage}/${linux}/bubblesort)
     file(COPY_FILE ${SOURCE_DIR}/man/bubblesort.1 ${stage}/${linux}/bubblesort.1)
-    file(COPY_FILE ${SOURCE_DIR}/README.md ${stage}/${linux}/README.md)
+    file(READ ${SOURCE_DIR}/release/README-linux readme)
+    if(NOT readme MATCHES "\n@SYSTEM@\n")
+        message(FATAL_ERROR "release/README-linux has no @SYSTEM@ line")
+    endif()
+    string(REPLACE "\n@SYSTEM@\n" "\n${system}\n" readme "${readme}")
+    file(WRITE ${stage}/${linux}/README "${readme}")
     file(COPY_FILE ${SOURCE_DIR}/LICENSE ${stage}/${linux}/LICENSE)
     settle(${stage}/${linux} ${stage}/${linux}/bubblesort)
     execute_process(
@@ -180,14 +189,20 @@ function(make_tar machine static_program)
         OUTPUT_FILE ${OUTPUT_DIR}/${linux}.tar.gz COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-make_tar(x86_64 ${STATIC_PROGRAM})
-make_tar(aarch64 ${ARM64_STATIC_PROGRAM})
-make_tar(armhf ${ARMHF_STATIC_PROGRAM})
+set(static "The program is linked statically: it needs no shared library, so it runs\non any")
+make_tar(x86_64 ${STATIC_PROGRAM} "${static} x86-64 Linux.")
+make_tar(aarch64 ${ARM64_STATIC_PROGRAM}
+         "${static} 64-bit ARM Linux (aarch64), such as 64-bit Raspberry Pi OS.")
+string(CONCAT armhf_system
+       "${static} 32-bit ARM Linux with hardware floating point (armhf), such as\n"
+       "32-bit Raspberry Pi OS, on an ARMv7 processor or later: a Raspberry Pi 2\n"
+       "or later, not the first Raspberry Pi or the Pi Zero.")
+make_tar(armhf ${ARMHF_STATIC_PROGRAM} "${armhf_system}")
 
 set(windows bubblesort-${VERSION}-windows-x86_64)
 file(MAKE_DIRECTORY ${stage}/${windows})
 file(COPY_FILE ${WINDOWS_PROGRAM} ${stage}/${windows}/bubblesort.exe)
-copy_text(${SOURCE_DIR}/README.md ${stage}/${windows}/README.txt ON)
+copy_text(${SOURCE_DIR}/release/README-windows.txt ${stage}/${windows}/README.txt ON)
 copy_text(${SOURCE_DIR}/LICENSE ${stage}/${windows}/LICENSE.txt ON)
 settle(${stage}/${windows} ${stage}/${windows}/bubblesort.exe)
 # The members are named one by one, so that their order is fixed. Info-ZIP's

@@ -1,0 +1,327 @@
+// Shows what the terminal sends for each key, and the exit status bubblesort
+// would end with if that key ended its wait: for a report of a key that ends
+// it with the wrong status, or leaves bytes behind for the shell.
+//
+//   key_inspector     (in a terminal; q pressed twice in a row ends it)
+//
+// It takes the same single-key mode as the program's key wait, so the
+// terminal sends what it sends the program, and reads a key as the program
+// does: the key's bytes, each of those after the first within the key pause,
+// and the next key whole when the first key's end showed only in the next
+// key's first byte. Every byte is shown as it arrives, in hex and readably,
+// with its time after the first byte of the key; then the exit status.
+//
+// The mode is restored on the way out: at the end, when a signal ends the
+// tool (Ctrl+C is a key in single-key mode, but kill is not), and while it is
+// stopped.
+#include <poll.h>
+#include <termios.h>
+#include <time.h>  // NOLINT(modernize-deprecated-headers): POSIX clock_gettime
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "console/key_decoder.hpp"
+
+namespace {
+
+using bubblesort::decode_key;
+using bubblesort::DecodedKey;
+
+// As in the program: each byte of a key after its first must come within this
+// pause of the one before, and a key is at most this long.
+constexpr int kKeyPauseMs = 200;
+constexpr std::size_t kMaxKeyBytes = 32;
+
+// The key that ends the inspector when it ends two waits in a row.
+constexpr int kEndingKey = 'q';
+
+// What key_status returns when the input ends before a key.
+constexpr int kNoKey = -1;
+
+// ---------------------------------------------------------------------------
+// Terminal mode: the program's single-key mode, restored on every way out.
+// ---------------------------------------------------------------------------
+
+// Set while single-key mode is taken; the saved mode is written before it.
+volatile std::sig_atomic_t g_mode_taken = 0;
+termios g_saved_mode{};
+termios g_single_key_mode{};
+
+// Returns mode changed to the program's single-key mode: no line editing or
+// echo, no characters taken for signals, flow control or implementation
+// extensions, carriage return kept as it is, every byte delivered at once.
+termios single_key(termios mode) noexcept {
+    mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return mode;
+}
+
+// Sets the input's mode, retrying after a signal. Safe in a signal handler.
+void set_input_mode(const termios& mode) noexcept {
+    while (tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0 && errno == EINTR) {
+    }
+}
+
+// Returns whether this process is in the foreground of its input's terminal.
+// Safe in a signal handler.
+bool in_foreground() noexcept {
+    return tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+// Gives the terminal its mode from before back. Safe in a signal handler.
+void give_back_mode() noexcept {
+    if (g_mode_taken != 0) {
+        set_input_mode(g_saved_mode);
+    }
+}
+
+// Lets signal_number do what it does by default, now, and then holds it back
+// again (as it is inside its handler).
+void default_action(int signal_number) noexcept {
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+// Gives the mode back, then lets the signal end the process as it would have.
+void on_ending_signal(int signal_number) {
+    give_back_mode();
+    default_action(signal_number);
+}
+
+// Takes single-key mode again, in the foreground, after a stop. Safe in a
+// signal handler.
+void take_mode() noexcept {
+    if (g_mode_taken != 0 && in_foreground()) {
+        set_input_mode(g_single_key_mode);
+    }
+}
+
+// Gives the mode back while stopped, and takes single-key mode again once
+// continued in the foreground.
+void on_stop_signal(int signal_number) {
+    const int saved_errno = errno;
+    give_back_mode();
+    default_action(signal_number);  // stopped here until continued
+    std::signal(signal_number, on_stop_signal);
+    take_mode();
+    errno = saved_errno;
+}
+
+// However the process was stopped (SIGSTOP has no handler), it is in
+// single-key mode again once continued in the foreground.
+void on_continue(int /*signal_number*/) {
+    const int saved_errno = errno;
+    take_mode();
+    errno = saved_errno;
+}
+
+constexpr std::array<int, 5> kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
+constexpr std::array<int, 3> kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// Holds standard input in single-key mode for its lifetime, if it is a
+// terminal, with handlers that give the mode back when a signal ends or stops
+// the process meanwhile.
+class SingleKeyMode {
+public:
+    SingleKeyMode() noexcept {
+        if (tcgetattr(STDIN_FILENO, &g_saved_mode) != 0) {
+            return;
+        }
+        g_single_key_mode = single_key(g_saved_mode);
+        for (const int signal_number : kEndingSignals) {
+            std::signal(signal_number, on_ending_signal);
+        }
+        for (const int signal_number : kStopSignals) {
+            std::signal(signal_number, on_stop_signal);
+        }
+        std::signal(SIGCONT, on_continue);
+        g_mode_taken = 1;
+        set_input_mode(g_single_key_mode);
+    }
+    ~SingleKeyMode() {
+        give_back_mode();
+        g_mode_taken = 0;
+        for (const int signal_number : kEndingSignals) {
+            std::signal(signal_number, SIG_DFL);
+        }
+        for (const int signal_number : kStopSignals) {
+            std::signal(signal_number, SIG_DFL);
+        }
+        std::signal(SIGCONT, SIG_DFL);
+    }
+    SingleKeyMode(const SingleKeyMode&) = delete;
+    SingleKeyMode& operator=(const SingleKeyMode&) = delete;
+
+    // Returns whether standard input is a terminal in single-key mode.
+    [[nodiscard]] static bool taken() noexcept { return g_mode_taken != 0; }
+};
+
+// ---------------------------------------------------------------------------
+// The bytes as they arrive, shown.
+// ---------------------------------------------------------------------------
+
+// Returns the microseconds on the monotonic clock.
+long long now_us() noexcept {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// Returns a readable name of a byte: the character for a printable one, ^X
+// for a control character, ESC, DEL, Space, or "8-bit" above 127.
+const char* readable(unsigned char byte, std::array<char, 4>& spelled) noexcept {
+    if (byte == 0x1b) {
+        return "ESC";
+    }
+    if (byte == 0x7f) {
+        return "DEL";
+    }
+    if (byte == ' ') {
+        return "Space";
+    }
+    if (byte >= 0x80) {
+        return "8-bit";
+    }
+    if (byte < 0x20) {
+        spelled = {'^', static_cast<char>('@' + byte), '\0', '\0'};
+    } else {
+        spelled = {static_cast<char>(byte), '\0', '\0', '\0'};
+    }
+    return spelled.data();
+}
+
+// Standard input's bytes, each shown as it is read with its time after the
+// first byte of the key; the source that key_status reads from.
+class ShownBytes {
+public:
+    // Starts a new key: times count from its first byte.
+    void start_key() noexcept { first_us_ = -1; }
+
+    // Returns the next byte, waiting as long as it takes; -1 once the input
+    // has ended or failed.
+    int read_byte() noexcept {
+        unsigned char byte = 0;
+        ssize_t got = 0;
+        while ((got = ::read(STDIN_FILENO, &byte, 1)) < 0 && errno == EINTR) {
+        }
+        if (got != 1) {
+            return -1;
+        }
+        const long long now = now_us();
+        if (first_us_ < 0) {
+            first_us_ = now;
+        }
+        std::array<char, 4> spelled{};
+        const long long after_us = now - first_us_;
+        std::printf("  %02x  %-6s  +%lld.%01lld ms\n", byte, readable(byte, spelled),
+                    after_us / 1000, after_us % 1000 / 100);
+        std::fflush(stdout);
+        return byte;
+    }
+
+    // Returns whether a byte comes (or the input ends) within timeout_ms.
+    static bool comes_within(int timeout_ms) noexcept {
+        const long long deadline = now_us() + static_cast<long long>(timeout_ms) * 1000;
+        for (;;) {
+            const long long left_us = deadline - now_us();
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            const int ready = poll(&input, 1, left_us > 0 ? static_cast<int>(left_us / 1000) : 0);
+            if (ready > 0) {
+                return true;
+            }
+            if (ready == 0 || errno != EINTR) {
+                return false;
+            }
+        }
+    }
+
+private:
+    long long first_us_ = -1;
+};
+
+// ---------------------------------------------------------------------------
+// The exit status: what the program's key wait would read and end with.
+// ---------------------------------------------------------------------------
+
+// Returns the exit status bubblesort would end with if the bytes that come
+// next ended its key wait, reading what it would read: the key, and the key
+// after it whole when the first one's end showed only in that key's first
+// byte. kNoKey when the input ends before a key.
+int key_status(ShownBytes& input) noexcept {
+    std::array<unsigned char, kMaxKeyBytes> bytes{};
+    std::size_t size = 0;
+    int status = kNoKey;
+    bool ended = false;
+    for (;;) {
+        DecodedKey key{0, 0};
+        if (size > 0) {
+            const bool more_may_follow = !ended && size < bytes.size();
+            key = decode_key(bytes.data(), size, more_may_follow);
+            if (key.used == 0 && !ShownBytes::comes_within(kKeyPauseMs)) {
+                key = decode_key(bytes.data(), size, false);  // nothing more came in the pause
+            }
+        }
+        if (key.used > 0) {
+            status = status == kNoKey ? key.code : status;
+            std::memmove(bytes.data(), bytes.data() + key.used, size - key.used);
+            size -= key.used;
+            if (size == 0) {
+                return status;
+            }
+            continue;  // the next key's first bytes: read that key whole too
+        }
+        if (ended) {
+            return status;
+        }
+        const int byte = input.read_byte();
+        if (byte < 0) {
+            ended = true;  // what there is is cut short where it stands
+            continue;
+        }
+        bytes[size++] = static_cast<unsigned char>(byte);
+    }
+}
+
+}  // namespace
+
+// Shows keys until the ending key comes twice in a row or the input ends.
+int main() {
+    const SingleKeyMode mode;
+    if (!SingleKeyMode::taken()) {
+        std::fprintf(stderr, "key_inspector: standard input is not a terminal\n");
+        return 2;
+    }
+    std::printf(
+        "Press a key to see the bytes the terminal sends for it and the exit status\n"
+        "bubblesort would end with. Press %c twice in a row to end.\n",
+        kEndingKey);
+    std::fflush(stdout);
+    ShownBytes input;
+    int previous = -1;
+    for (;;) {
+        input.start_key();
+        const int status = key_status(input);
+        if (status == kNoKey) {
+            std::printf("  the input has ended\n");
+            return 0;
+        }
+        std::printf("  exit status %d\n\n", status);
+        std::fflush(stdout);
+        if (status == kEndingKey && previous == kEndingKey) {
+            return 0;
+        }
+        previous = status;
+    }
+}
