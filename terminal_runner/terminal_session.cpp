@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -47,6 +48,27 @@ std::vector<std::string> program_environment(const SessionOptions& options) {
         return {"ASAN_OPTIONS=detect_leaks=0"};
     }
     return {};
+}
+
+// Returns the launcher the tests' environment names (see terminal_session.hpp),
+// or an empty string.
+std::string launcher() {
+    const char* path = std::getenv("BUBBLESORT_TEST_LAUNCHER");
+    return path == nullptr ? std::string() : std::string(path);
+}
+
+// Returns output without the launcher's note at its end: the note's start,
+// then the rest of one line.
+std::string without_launcher_note(std::string output) {
+    const char* note = std::getenv("BUBBLESORT_TEST_LAUNCHER_NOTE");
+    if (note == nullptr || *note == '\0' || output.empty() || output.back() != '\n') {
+        return output;
+    }
+    const std::size_t start = output.rfind(note);
+    if (start != std::string::npos && output.find('\n', start) == output.size() - 1) {
+        output.erase(start);
+    }
+    return output;
 }
 
 // Returns the strings as the null-terminated array that execve takes.
@@ -91,7 +113,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    execve(options.program.empty() ? BUBBLESORT_PROGRAM : options.program.c_str(), argv, envp);
+    execve(argv[0], argv, envp);
     _exit(127);
 }
 
@@ -185,8 +207,14 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
     check(tcsetattr(slave_, TCSANOW, &mode) == 0, "tcsetattr");
     check(tcgetattr(slave_, &initial_mode_) == 0, "tcgetattr");
 
-    std::vector<std::string> arguments = {options.program.empty() ? "bubblesort" : options.program};
+    // argv[0] is the path the program's process executes: the program's, or
+    // the launcher's, which is given the program's after it.
+    std::vector<std::string> arguments = {options.program.empty() ? BUBBLESORT_PROGRAM
+                                                                  : options.program};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    if (const std::string start = launcher(); !start.empty()) {
+        arguments.insert(arguments.begin(), start);
+    }
     std::vector<std::string> environment = program_environment(options);
     const std::vector<char*> argv = pointers(arguments);
     const std::vector<char*> envp = pointers(environment);
@@ -299,6 +327,10 @@ std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds pati
             int status = 0;
             if (read(report_, &status, sizeof status) == sizeof status) {
                 status_ = status;
+            }
+            drain();
+            if (status_ && WIFSIGNALED(*status_)) {
+                output_ = without_launcher_note(std::move(output_));
             }
             break;
         }

@@ -4,6 +4,15 @@
 // built one with its clock pinned to second 1 of the epoch (see
 // pinned_clock.hpp), so it draws the worked example; SessionOptions can name
 // another program, or run it on the real clock with no environment at all.
+//
+// A launcher named in the tests' own environment starts every program of a
+// session: BUBBLESORT_TEST_LAUNCHER=PATH runs PATH PROGRAM ARGUMENT... in
+// place of PROGRAM ARGUMENT..., in the same process (so the launcher must end
+// by executing what it starts), as a cross build's tests run this build's
+// programs' counterparts under an emulator. When the program dies of a
+// signal, output that ends in BUBBLESORT_TEST_LAUNCHER_NOTE and the rest of
+// one line ends in the launcher's own report of that death, which is not
+// counted as output.
 #pragma once
 
 #include <sys/types.h>

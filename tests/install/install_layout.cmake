@@ -1,6 +1,7 @@
 # Installs the build into an empty prefix and checks what lands there: the
 # program, runnable, and its manual page, and nothing else.
-#   cmake -DBUILD=... -DPREFIX=... -DPAGE=... -P install_layout.cmake
+#   cmake -DBUILD=... -DPREFIX=... -DPAGE=... [-DEMULATOR=...] -P install_layout.cmake
+# EMULATOR, a command list, runs a cross build's program.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -23,7 +24,7 @@ endif()
 
 # The installed program runs: with standard input not a terminal it ends at
 # once with status 255.
-execute_process(COMMAND ${PREFIX}/bin/bubblesort INPUT_FILE /dev/null RESULT_VARIABLE status)
+execute_process(COMMAND ${EMULATOR} ${PREFIX}/bin/bubblesort INPUT_FILE /dev/null RESULT_VARIABLE status)
 if(NOT status EQUAL 255)
     message(FATAL_ERROR "the installed program ended with status ${status}, not 255")
 endif()
