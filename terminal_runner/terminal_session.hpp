@@ -40,6 +40,12 @@ struct SessionOptions {
     // leaves the check stalled, so tests that stop the program around its
     // end turn it off (the program uses no heap).
     bool leak_check_at_exit = true;
+    // The terminal's output is stopped before the program starts, as by
+    // Ctrl+S or stty stop from elsewhere; start_output starts it.
+    bool output_stopped = false;
+    // With job_control: the program starts in the background, the relay
+    // keeping the terminal's foreground, as after a shell's "&".
+    bool in_background = false;
 };
 
 class TerminalSession {
@@ -62,8 +68,16 @@ public:
     // ECHO) within patience, that is, the program waits for its key.
     bool wait_for_single_key_mode(std::chrono::milliseconds patience = kPatience);
 
-    // Types bytes on the terminal's keyboard.
+    // Types bytes on the terminal's keyboard, all of them, waiting while the
+    // terminal's input is full.
     void type(std::string_view bytes);
+    // Stops the terminal's output, as Ctrl+S does with flow control on, so
+    // that the program's writes wait; start_output starts it again.
+    void stop_output();
+    void start_output();
+    // Returns whether the program is waiting inside a write within patience
+    // (with the output stopped: writing what the output holds up).
+    bool wait_for_blocked_write(std::chrono::milliseconds patience = kPatience) const;
     // Sends a signal to the program.
     void signal(int signal_number) const;
     // Sends a signal to the program, unless it has ended and been reaped.

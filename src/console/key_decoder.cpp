@@ -104,7 +104,7 @@ constexpr bool all_digits(const unsigned char* bytes, std::size_t size) noexcept
 
 // The parameters of a control sequence read as numbers separated by ';'.
 struct Numbers {
-    std::size_t count;  // how many; 0 when a field is empty or not all digits
+    std::size_t count;                   // how many; 0 when a field is empty or not all digits
     std::array<unsigned long, 2> first;  // the first two, each capped
 };
 
@@ -139,8 +139,8 @@ Numbers numbers_of(const unsigned char* bytes, std::size_t size) noexcept {
 bool is_report(const unsigned char* bytes, std::size_t size, unsigned char last) noexcept {
     if (size == 0) {
         // Focus in and out; rxvt's shifted arrows end in a to d.
-        return last == 'I' || last == 'O' || (last >= 0x60 && last <= 0x7D && last != 'u' &&
-                                                (last < 'a' || last > 'd'));
+        return last == 'I' || last == 'O' ||
+               (last >= 0x60 && last <= 0x7D && last != 'u' && (last < 'a' || last > 'd'));
     }
     const Numbers numbers = numbers_of(bytes, size);
     if (last == 'M') {

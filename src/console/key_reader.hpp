@@ -32,8 +32,8 @@ protected:
 };
 
 struct KeyRead {
-    int code;               // the key's code (see decode_key), or kNoInput
-    std::size_t consumed;   // bytes taken from the source, all of them used
+    int code;              // the key's code (see decode_key), or kNoInput
+    std::size_t consumed;  // bytes taken from the source, all of them used
 };
 
 // Reads from source until one key press has come, and returns its code and

@@ -60,8 +60,8 @@ constexpr int kFirstFreeDescriptor = 3;
 // Signals that end a program by default and come from outside (a user, a
 // shell, a timer or a limit): on any of them the terminal is given back
 // before the program ends as the signal would end it. SIGKILL cannot be caught.
-constexpr std::array<int, 13> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGABRT,
-                                                SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+constexpr std::array<int, 13> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM, SIGABRT,
+                                                SIGPIPE, SIGALRM, SIGUSR1,  SIGUSR2, SIGXCPU,
                                                 SIGXFSZ, SIGPROF, SIGVTALRM};
 // Signals that stop a program: the terminal is given back while stopped and
 // taken again when continued (SIGCONT).
@@ -416,9 +416,7 @@ public:
         }
     }
 
-    bool wait_for_byte(int timeout_ms) noexcept override {
-        return wait_for_input(fd_, timeout_ms);
-    }
+    bool wait_for_byte(int timeout_ms) noexcept override { return wait_for_input(fd_, timeout_ms); }
 
 private:
     int fd_;
