@@ -192,6 +192,9 @@ DecodedKey decode_ss3(const unsigned char* bytes, std::size_t size, bool more_ma
         if (!is_parameter_or_intermediate(byte)) {
             return {Decoded::key, 0, i};
         }
+        if (i + 1 >= kLongestKeySequence) {
+            return {Decoded::sequence_open, 0, 2};  // longer than any key
+        }
     }
     return cut_short(size, more_may_follow);
 }
