@@ -129,64 +129,91 @@ struct Item {
     int code;
 };
 
-// Returns the stream's keys and reports, found the way the reader finds them
-// but written apart from it: at each start the decoder is asked, with more to
-// come while the next byte has already been read or arrives with the one
-// before it; replies of any length are followed to their end here.
-std::vector<Item> items_of(const unsigned char* bytes, std::size_t size,
-                           const std::vector<bool>& after_pause) {
-    std::vector<Item> items;
-    std::size_t at = 0;
-    std::size_t read = 0;  // bytes the reader has read so far
-    // Returns whether byte i has been read or comes within the pause.
-    const auto comes = [&](std::size_t i) { return i < read || (i < size && !after_pause[i]); };
-    while (at < size) {
-        read = std::max(read, at + 1);
-        DecodedKey found{};
-        for (std::size_t have = at + 1;; ++have) {
-            found = decode_key(bytes + at, have - at, comes(have));
-            if (found.what != Decoded::more_needed) {
-                break;
+// A walk through the stream as the reader makes it, written apart from the
+// reader: at each start the decoder is asked, with more to come while the
+// next byte has already been read or arrives with the one before it, and
+// replies of any length are followed to their end here.
+class StreamWalk {
+public:
+    StreamWalk(const unsigned char* bytes, std::size_t size, const std::vector<bool>& after_pause)
+        : bytes_(bytes), size_(size), after_pause_(after_pause) {}
+
+    // Returns the stream's keys and reports.
+    std::vector<Item> items() {
+        std::vector<Item> items;
+        while (at_ < size_) {
+            const DecodedKey found = decode_here();
+            const bool bell_ends = found.used == 2 && bytes_[at_ + 1] == ']';
+            at_ += found.used;
+            if (found.what == Decoded::sequence_open) {
+                follow_sequence();
+            } else if (found.what == Decoded::string_open) {
+                follow_string(bell_ends);
             }
-            read = std::max(read, have + 1);
+            items.push_back({at_, found.what == Decoded::key, found.code});
         }
-        const bool bell_ends = found.used == 2 && bytes[at + 1] == ']';
-        at += found.used;
-        if (found.what == Decoded::sequence_open) {
-            while (comes(at)) {
-                read = std::max(read, at + 1);
-                const unsigned char byte = bytes[at];
-                if (byte < 0x20 || byte > 0x7E) {
-                    break;
-                }
-                ++at;
-                if (byte >= 0x40) {
-                    break;
-                }
-            }
-        } else if (found.what == Decoded::string_open) {
-            while (comes(at)) {
-                read = std::max(read, at + 1);
-                const unsigned char byte = bytes[at];
-                if (byte == 0x1B) {
-                    if (!comes(at + 1)) {
-                        ++at;  // cut short after its ESC
-                    } else {
-                        read = std::max(read, at + 2);
-                        at += bytes[at + 1] == '\\' ? 2 : 0;
-                    }
-                    break;
-                }
-                ++at;
-                if (byte == 0x07 && bell_ends) {
-                    break;
-                }
-            }
-        }
-        items.push_back({at, found.what == Decoded::key, found.code});
+        return items;
     }
-    return items;
-}
+
+private:
+    // Returns whether byte i has been read or comes within the pause, and
+    // counts it read if so.
+    bool comes(std::size_t i) {
+        const bool arrived = i < read_ || (i < size_ && !after_pause_[i]);
+        read_ = arrived ? std::max(read_, i + 1) : read_;
+        return arrived;
+    }
+
+    // Returns what the decoder finds at the start.
+    DecodedKey decode_here() {
+        read_ = std::max(read_, at_ + 1);
+        for (std::size_t have = at_ + 1;; ++have) {
+            const DecodedKey found = decode_key(bytes_ + at_, have - at_, comes(have));
+            if (found.what != Decoded::more_needed) {
+                return found;
+            }
+        }
+    }
+
+    // Follows a control sequence to its final byte.
+    void follow_sequence() {
+        while (comes(at_)) {
+            const unsigned char byte = bytes_[at_];
+            if (byte < 0x20 || byte > 0x7E) {
+                return;
+            }
+            ++at_;
+            if (byte >= 0x40) {
+                return;
+            }
+        }
+    }
+
+    // Follows a string to its terminator.
+    void follow_string(bool bell_ends) {
+        while (comes(at_)) {
+            const unsigned char byte = bytes_[at_];
+            if (byte == 0x1B) {
+                if (!comes(at_ + 1)) {
+                    ++at_;  // cut short after its ESC
+                } else if (bytes_[at_ + 1] == '\\') {
+                    at_ += 2;
+                }
+                return;
+            }
+            ++at_;
+            if (byte == 0x07 && bell_ends) {
+                return;
+            }
+        }
+    }
+
+    const unsigned char* bytes_;
+    std::size_t size_;
+    const std::vector<bool>& after_pause_;
+    std::size_t at_ = 0;
+    std::size_t read_ = 0;  // bytes the reader has read so far
+};
 
 // Reads the stream key wait after key wait and checks that each ends where a
 // key or report ends, with the code of the first key it read.
@@ -206,7 +233,7 @@ void check_reader(const unsigned char* bytes, std::size_t size, const unsigned c
             after_pause[at] = paused && i == 0;
         }
     }
-    const std::vector<Item> items = items_of(bytes, size, after_pause);
+    const std::vector<Item> items = StreamWalk(bytes, size, after_pause).items();
     TimedStream stream(bytes, times);
     std::size_t item = 0;
     for (;;) {

@@ -373,11 +373,18 @@ std::string TerminalSession::unread_input() {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     check(tcsetattr(slave_, TCSANOW, &raw) == 0, "tcsetattr");
+    // A descriptor of its own that does not block: a program still reading
+    // holds the terminal's input, and a blocking read here would wait for it.
+    const char* name = ttyname(slave_);
+    const int input =
+        name == nullptr ? -1 : open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    check(input >= 0, "opening the terminal");
     std::string unread;
     char buffer[256];
-    for (ssize_t got; (got = read(slave_, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t got; (got = read(input, buffer, sizeof buffer)) > 0;) {
         unread.append(buffer, static_cast<std::size_t>(got));
     }
+    close(input);
     return unread;
 }
 

@@ -95,7 +95,8 @@ public:
     // Returns everything the program wrote to the terminal so far.
     const std::string& output();
     // Returns the bytes typed but left unread, still waiting for whoever reads
-    // the terminal next. Call after the program has ended; it changes the mode.
+    // the terminal next. Call after the program has ended (while it still
+    // reads, nothing); it changes the mode.
     std::string unread_input();
 
     // With job_control: the relay takes the terminal's foreground, as a shell
