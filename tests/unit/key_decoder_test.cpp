@@ -265,6 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"TerminalParameters", "\x1b[2;1;1;112;112;1;0x", kMore, kReport, 20},
         ReportCase{"IntermediateSpace", "\x1b[1 q", kMore, kReport, 5},
         ReportCase{"LongerThanAnyKey", "\x1b[" + std::string(29, '1') + ";", kMore, kSequence, 2},
+        ReportCase{"Ss3LongerThanAnyKey", "\x1bO" + std::string(30, '1'), kMore, kSequence, 2},
         ReportCase{"LongestKeyLength", "\x1b[" + std::string(29, '1') + "~", kMore, kKey, 32},
         // Keys in the same neighbourhood.
         ReportCase{"CsiU", "\x1b[97;5u", kMore, kKey, 7},

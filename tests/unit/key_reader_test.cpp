@@ -203,6 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
                    kNeverEnds,
                    'h',
                    ""},
+        TimingCase{"SequenceFarLongerThanTheBuffer",
+                   {{0, "\x1b[" + std::string(100, '1') + "t"}, {300, "u"}},
+                   kNeverEnds,
+                   'u',
+                   ""},
         TimingCase{
             "ClipboardFarLongerThanTheBuffer", {{0, kLongColour + "i"}}, kNeverEnds, 'i', ""},
         TimingCase{"DeviceControlString",
