@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,7 +170,7 @@ int serve_requests(int slave, pid_t program, const RelayLine& line) {
         run_program(options, slave, argv, envp);
     }
     setpgid(program, program);
-    if (options.controlling_terminal) {
+    if (options.controlling_terminal && !(options.job_control && options.in_background)) {
         tcsetpgrp(slave, program);
     }
     close(go[0]);
@@ -206,6 +207,9 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
     }
     check(tcsetattr(slave_, TCSANOW, &mode) == 0, "tcsetattr");
     check(tcgetattr(slave_, &initial_mode_) == 0, "tcgetattr");
+    if (options.output_stopped) {
+        stop_output();
+    }
 
     // argv[0] is the path the program's process executes: the program's, or
     // the launcher's, which is given the program's after it.
@@ -294,8 +298,40 @@ bool TerminalSession::wait_for_single_key_mode(std::chrono::milliseconds patienc
 }
 
 void TerminalSession::type(std::string_view bytes) {
-    check(write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
-          "typing");
+    const auto deadline = Clock::now() + kPatience;
+    while (!bytes.empty()) {
+        const ssize_t written = write(master_, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        check(written < 0 && (errno == EAGAIN || errno == EINTR) && Clock::now() < deadline,
+              "typing");
+        pollfd room{master_, POLLOUT, 0};
+        poll(&room, 1, 10);
+    }
+}
+
+void TerminalSession::stop_output() {
+    check(tcflow(slave_, TCOOFF) == 0, "tcflow");
+}
+
+void TerminalSession::start_output() {
+    check(tcflow(slave_, TCOON) == 0, "tcflow");
+}
+
+bool TerminalSession::wait_for_blocked_write(std::chrono::milliseconds patience) const {
+    const auto deadline = Clock::now() + patience;
+    do {
+        // The system call the process is blocked in, by number, then its arguments.
+        std::ifstream call("/proc/" + std::to_string(program_) + "/syscall");
+        long number = -1;
+        if (call >> number && number == SYS_write) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (Clock::now() < deadline);
+    return false;
 }
 
 void TerminalSession::signal(int signal_number) const {
@@ -369,11 +405,18 @@ std::string TerminalSession::unread_input() {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     check(tcsetattr(slave_, TCSANOW, &raw) == 0, "tcsetattr");
+    // A descriptor of its own that does not block: a program still reading
+    // holds the terminal's input, and a blocking read here would wait for it.
+    const char* name = ttyname(slave_);
+    const int input =
+        name == nullptr ? -1 : open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    check(input >= 0, "opening the terminal");
     std::string unread;
     char buffer[256];
-    for (ssize_t got; (got = read(slave_, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t got; (got = read(input, buffer, sizeof buffer)) > 0;) {
         unread.append(buffer, static_cast<std::size_t>(got));
     }
+    close(input);
     return unread;
 }
 

@@ -49,6 +49,12 @@ struct SessionOptions {
     // leaves the check stalled, so tests that stop the program around its
     // end turn it off (the program uses no heap).
     bool leak_check_at_exit = true;
+    // The terminal's output is stopped before the program starts, as by
+    // Ctrl+S or stty stop from elsewhere; start_output starts it.
+    bool output_stopped = false;
+    // With job_control: the program starts in the background, the relay
+    // keeping the terminal's foreground, as after a shell's "&".
+    bool in_background = false;
 };
 
 class TerminalSession {
@@ -71,8 +77,16 @@ public:
     // ECHO) within patience, that is, the program waits for its key.
     bool wait_for_single_key_mode(std::chrono::milliseconds patience = kPatience);
 
-    // Types bytes on the terminal's keyboard.
+    // Types bytes on the terminal's keyboard, all of them, waiting while the
+    // terminal's input is full.
     void type(std::string_view bytes);
+    // Stops the terminal's output, as Ctrl+S does with flow control on, so
+    // that the program's writes wait; start_output starts it again.
+    void stop_output();
+    void start_output();
+    // Returns whether the program is waiting inside a write within patience
+    // (with the output stopped: writing what the output holds up).
+    bool wait_for_blocked_write(std::chrono::milliseconds patience = kPatience) const;
     // Sends a signal to the program.
     void signal(int signal_number) const;
     // Sends a signal to the program, unless it has ended and been reaped.
@@ -90,7 +104,8 @@ public:
     // Returns everything the program wrote to the terminal so far.
     const std::string& output();
     // Returns the bytes typed but left unread, still waiting for whoever reads
-    // the terminal next. Call after the program has ended; it changes the mode.
+    // the terminal next. Call after the program has ended (while it still
+    // reads, nothing); it changes the mode.
     std::string unread_input();
 
     // With job_control: the relay takes the terminal's foreground, as a shell

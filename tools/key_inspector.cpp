@@ -6,9 +6,10 @@
 //
 // It takes the same single-key mode as the program's key wait, so the
 // terminal sends what it sends the program, and reads a key as the program
-// does: the key's bytes, each of those after the first within the key pause,
-// and the next key whole when the first key's end showed only in the next
-// key's first byte. Every byte is shown as it arrives, in hex and readably,
+// does, with the program's own key reader: mouse and focus reports and
+// terminal replies passed over, the key's bytes, each of those after the
+// first within the key pause, and the next key whole when the first key's end
+// showed only in the next key's first byte. Every byte is shown as it arrives, in hex and readably,
 // with its time after the first byte of the key; then the exit status.
 //
 // The mode is restored on the way out: at the end, when a signal ends the
@@ -23,25 +24,19 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
-#include "console/key_decoder.hpp"
+#include "console/console.hpp"
+#include "console/key_reader.hpp"
 
 namespace {
 
-using bubblesort::decode_key;
-using bubblesort::DecodedKey;
-
-// As in the program: each byte of a key after its first must come within this
-// pause of the one before, and a key is at most this long.
-constexpr int kKeyPauseMs = 200;
-constexpr std::size_t kMaxKeyBytes = 32;
+using bubblesort::KeySource;
 
 // The key that ends the inspector when it ends two waits in a row.
 constexpr int kEndingKey = 'q';
 
 // What key_status returns when the input ends before a key.
-constexpr int kNoKey = -1;
+constexpr int kNoKey = bubblesort::kNoInput;
 
 // ---------------------------------------------------------------------------
 // Terminal mode: the program's single-key mode, restored on every way out.
@@ -204,20 +199,19 @@ const char* readable(unsigned char byte, std::array<char, 4>& spelled) noexcept 
 
 // Standard input's bytes, each shown as it is read with its time after the
 // first byte of the key; the source that key_status reads from.
-class ShownBytes {
+class ShownBytes final : public KeySource {
 public:
     // Starts a new key: times count from its first byte.
     void start_key() noexcept { first_us_ = -1; }
 
-    // Returns the next byte, waiting as long as it takes; -1 once the input
-    // has ended or failed.
-    int read_byte() noexcept {
-        unsigned char byte = 0;
+    // Reads the next byte, waiting as long as it takes, and shows it; returns
+    // false once the input has ended or failed.
+    bool read_byte(unsigned char& byte) noexcept override {
         ssize_t got = 0;
         while ((got = ::read(STDIN_FILENO, &byte, 1)) < 0 && errno == EINTR) {
         }
         if (got != 1) {
-            return -1;
+            return false;
         }
         const long long now = now_us();
         if (first_us_ < 0) {
@@ -228,11 +222,11 @@ public:
         std::printf("  %02x  %-6s  +%lld.%01lld ms\n", byte, readable(byte, spelled),
                     after_us / 1000, after_us % 1000 / 100);
         std::fflush(stdout);
-        return byte;
+        return true;
     }
 
     // Returns whether a byte comes (or the input ends) within timeout_ms.
-    static bool comes_within(int timeout_ms) noexcept {
+    bool wait_for_byte(int timeout_ms) noexcept override {
         const long long deadline = now_us() + static_cast<long long>(timeout_ms) * 1000;
         for (;;) {
             const long long left_us = deadline - now_us();
@@ -256,42 +250,10 @@ private:
 // ---------------------------------------------------------------------------
 
 // Returns the exit status bubblesort would end with if the bytes that come
-// next ended its key wait, reading what it would read: the key, and the key
-// after it whole when the first one's end showed only in that key's first
-// byte. kNoKey when the input ends before a key.
+// next ended its key wait, reading what its key reader reads; kNoKey when the
+// input ends before a key.
 int key_status(ShownBytes& input) noexcept {
-    std::array<unsigned char, kMaxKeyBytes> bytes{};
-    std::size_t size = 0;
-    int status = kNoKey;
-    bool ended = false;
-    for (;;) {
-        DecodedKey key{0, 0};
-        if (size > 0) {
-            const bool more_may_follow = !ended && size < bytes.size();
-            key = decode_key(bytes.data(), size, more_may_follow);
-            if (key.used == 0 && !ShownBytes::comes_within(kKeyPauseMs)) {
-                key = decode_key(bytes.data(), size, false);  // nothing more came in the pause
-            }
-        }
-        if (key.used > 0) {
-            status = status == kNoKey ? key.code : status;
-            std::memmove(bytes.data(), bytes.data() + key.used, size - key.used);
-            size -= key.used;
-            if (size == 0) {
-                return status;
-            }
-            continue;  // the next key's first bytes: read that key whole too
-        }
-        if (ended) {
-            return status;
-        }
-        const int byte = input.read_byte();
-        if (byte < 0) {
-            ended = true;  // what there is is cut short where it stands
-            continue;
-        }
-        bytes[size++] = static_cast<unsigned char>(byte);
-    }
+    return bubblesort::read_key_press(input).code;
 }
 
 }  // namespace

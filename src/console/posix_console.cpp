@@ -3,10 +3,19 @@
 // Text goes to the controlling terminal (/dev/tty), never to standard output,
 // so redirecting standard output neither captures nor hides it. It is gathered
 // in a buffer and sent just before the key wait, so the whole table reaches the
-// terminal in one write. The key is read from standard input in single-key mode
-// (a raw mode: no echo, no line editing, no signal or flow-control characters),
-// which is taken only for the wait; the mode and the colour are restored at the
-// end, when a signal ends the program, and while it is stopped.
+// terminal in one write, which waits for the terminal as any program's output
+// does. The key is read from standard input in single-key mode (a raw mode: no
+// echo, no line editing, no signal or flow-control characters), which is taken
+// only for the wait; the mode and the colour are given back at the end, when a
+// signal ends the program, and while it is stopped.
+//
+// Giving the terminal back never waits for it: the colour sent then goes
+// through a second descriptor of the terminal that does not block, and is
+// dropped when the terminal cannot take it at once (its output stopped, as by
+// Ctrl+S), so that a signal always ends or stops the program at once. And it
+// is sent only while the program is in the foreground of that terminal: from
+// the background the program sends no colour, the terminal belonging to the
+// job in the foreground.
 //
 // Every control sequence this program sends:
 //   ESC [ 2 2 ; 3 n m   normal intensity and normal colour n (n = 0..7 in ANSI
@@ -19,9 +28,13 @@
 // ESC [ 3 9 m change only the colour: without it a normal colour after a
 // bright one, and the shell's prompt after the program, would stay bold.
 // Nothing else: no background colour, clearing, cursor movement or title.
+// What the terminal sends is read by the key reader (key_reader.hpp), which
+// knows the keys and the reports and replies that are not keys.
 //
-// The state lives at file scope because the signal handlers need it; it is all
-// constant-initialised, so nothing runs before main for it.
+// The file reads from the bottom up: the output, the terminal's mode, the key
+// reading, and last the signal handlers that use all three. The state lives at
+// file scope because those handlers need it; it is all constant-initialised,
+// so nothing runs before main for it.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,87 +47,47 @@
 #include <csignal>
 #include <cstring>
 
-#include "console/key_decoder.hpp"
+#include "console/key_reader.hpp"
 #include "console/system_console.hpp"
 
 namespace bubblesort {
 namespace {
 
-// Colour states besides the palette's 0 to 15, for what the terminal was last sent.
-constexpr int kNoColour = -1;           // nothing yet: the terminal's own colours stand
-constexpr int kDefaultForeground = 16;  // normal intensity and the default foreground
-
-// A key's bytes after its first must follow within this time; so an Escape
-// alone is told from the start of a sequence, while a sequence whose bytes
-// trickle in over a slow link is still one key.
-constexpr int kKeyByteTimeoutMs = 200;
-constexpr std::size_t kMaxKeyBytes = 32;
-
 // The lowest descriptor the terminal may take: 0, 1 and 2 are the standard
 // streams, and a terminal left there would be taken for one of them.
 constexpr int kFirstFreeDescriptor = 3;
 
-// ---------------------------------------------------------------------------
-// Signals: held back around every change of the state the handlers read,
-// and the handlers that give the terminal back on the way out and while stopped.
-// ---------------------------------------------------------------------------
-
-// Signals are held back around every change of the terminal's mode and of the
-// state the handlers read (the terminal's descriptor, the colour shown, the
-// key wait's modes, the handlers themselves), so that a handler always finds
-// the state and the terminal agreeing: a stop that came between restoring the
-// mode and saying so would otherwise take single-key mode again when
-// continued, after the program had given it up for good.
-
-// Handlers of the handled signals, defined below.
-void on_ending_signal(int signal_number);
-void on_stop_signal(int signal_number);
-void on_continue(int signal_number);
-
-struct HandledSignal {
-    int number;
-    void (*handler)(int);
-    int flags;
-};
-
-// Every signal the program handles.
-constexpr std::array<HandledSignal, 17> kHandledSignals = {{
-    // Signals that end a program by default and come from outside (a user, a
-    // shell, a timer or a limit): on any of them the terminal is given back
-    // before the program ends as the signal would end it. SIGKILL cannot be caught.
-    {SIGHUP, on_ending_signal, 0},
-    {SIGINT, on_ending_signal, 0},
-    {SIGQUIT, on_ending_signal, 0},
-    {SIGTERM, on_ending_signal, 0},
-    {SIGABRT, on_ending_signal, 0},
-    {SIGPIPE, on_ending_signal, 0},
-    {SIGALRM, on_ending_signal, 0},
-    {SIGUSR1, on_ending_signal, 0},
-    {SIGUSR2, on_ending_signal, 0},
-    {SIGXCPU, on_ending_signal, 0},
-    {SIGXFSZ, on_ending_signal, 0},
-    {SIGPROF, on_ending_signal, 0},
-    {SIGVTALRM, on_ending_signal, 0},
-    // Signals that stop a program: the terminal is given back while stopped
-    // and taken again when continued.
-    {SIGTSTP, on_stop_signal, SA_RESTART},
-    {SIGTTIN, on_stop_signal, SA_RESTART},
-    {SIGTTOU, on_stop_signal, SA_RESTART},
-    {SIGCONT, on_continue, SA_RESTART},
-}};
+// Signals that end a program by default and come from outside (a user, a
+// shell, a timer or a limit): on any of them the terminal is given back
+// before the program ends as the signal would end it. SIGKILL cannot be caught.
+constexpr std::array<int, 13> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM, SIGABRT,
+                                                SIGPIPE, SIGALRM, SIGUSR1,  SIGUSR2, SIGXCPU,
+                                                SIGXFSZ, SIGPROF, SIGVTALRM};
+// Signals that stop a program: the terminal is given back while stopped and
+// taken again when continued (SIGCONT).
+constexpr std::array<int, 3> kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Returns the set of every handled signal.
 sigset_t handled_signals() noexcept {
     sigset_t set;
     sigemptyset(&set);
-    for (const HandledSignal& handled : kHandledSignals) {
-        sigaddset(&set, handled.number);
+    for (const int number : kEndingSignals) {
+        sigaddset(&set, number);
     }
+    for (const int number : kStopSignals) {
+        sigaddset(&set, number);
+    }
+    sigaddset(&set, SIGCONT);
     return set;
 }
 
 // Holds the handled signals back for its lifetime; those that arrive meanwhile
-// are delivered when it ends.
+// are delivered when it ends. Held around every change of the terminal's mode
+// and of the state the handlers read (the terminal's descriptors, the colour
+// shown, the key wait's modes, the handlers themselves), so that a handler
+// always finds the state and the terminal agreeing: a stop that came between
+// restoring the mode and saying so would otherwise take single-key mode again
+// when continued, after the program had given it up for good.
 class SignalsHeld {
 public:
     SignalsHeld() noexcept {
@@ -129,122 +102,79 @@ private:
     sigset_t previous_{};
 };
 
-// Returns whether this process is in the foreground of the input's terminal,
-// or the terminal has no job control for it (it is not the controlling
+// Returns whether this process is in the foreground of the terminal fd, or
+// the terminal has no job control for it (it is not the controlling
 // terminal). Safe in a signal handler.
-bool in_foreground() noexcept {
-    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+bool in_foreground_of(int fd) noexcept {
+    const pid_t foreground = tcgetpgrp(fd);
     return foreground < 0 ? errno == ENOTTY : foreground == getpgrp();
 }
 
-// The terminal given back and taken again, defined with the output and the
-// terminal mode below. Each is safe in a signal handler.
-void give_back_colour() noexcept;
-void take_colour() noexcept;
-void give_back_mode() noexcept;
-void take_mode() noexcept;
-
-// Sets signal_number's handler; returns the previous one through previous.
-void set_handler(int signal_number, void (*handler)(int), int flags,
-                 struct sigaction* previous) noexcept {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    // No handler runs inside another, so each finds the state as the main
-    // code left it. SIGTTOU among them also lets a handler write to and set
-    // the terminal from the background, where it would otherwise stop the
-    // process in the middle of giving the terminal back.
-    action.sa_mask = handled_signals();
-    sigaction(signal_number, &action, previous);
-}
-
-// Lets a pending signal_number through, so its default action happens now,
-// then holds it back again.
-void let_through(int signal_number) noexcept {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal_number);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-}
-
-// Gives the terminal back, then lets signal_number end the process as it would have.
-void on_ending_signal(int signal_number) {
-    give_back_mode();
-    give_back_colour();
-    set_handler(signal_number, SIG_DFL, 0, nullptr);
-    raise(signal_number);
-    let_through(signal_number);
-}
-
-// Gives the terminal back, stops the process as signal_number would have, and
-// once continued in the foreground takes single-key mode and the colour again.
-void on_stop_signal(int signal_number) {
-    const int saved_errno = errno;
-    give_back_mode();
-    give_back_colour();
-    set_handler(signal_number, SIG_DFL, 0, nullptr);
-    raise(signal_number);
-    let_through(signal_number);  // the process stops here, and goes on when continued
-    set_handler(signal_number, on_stop_signal, SA_RESTART, nullptr);
-    take_mode();
-    take_colour();
-    errno = saved_errno;
-}
-
-// However the process was stopped, a wait continued in the foreground is in
-// single-key mode again.
-void on_continue(int /*signal_number*/) {
-    const int saved_errno = errno;
-    take_mode();
-    errno = saved_errno;
-}
-
-// Handlers replaced at start, put back at the end.
-std::array<struct sigaction, kHandledSignals.size()> g_previous{};
-std::array<bool, kHandledSignals.size()> g_replaced{};
-
-// Installs the handlers that give the terminal back, except for signals
-// ignored at start (as under nohup), which stay ignored.
-void take_signals() noexcept {
-    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-        const HandledSignal& handled = kHandledSignals[i];
-        set_handler(handled.number, handled.handler, handled.flags, &g_previous[i]);
-        if (g_previous[i].sa_handler == SIG_IGN) {
-            sigaction(handled.number, &g_previous[i], nullptr);
-        } else {
-            g_replaced[i] = true;
-        }
-    }
-}
-
-// Puts back the handlers that take_signals replaced.
-void give_back_signals() noexcept {
-    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-        if (g_replaced[i]) {
-            sigaction(kHandledSignals[i].number, &g_previous[i], nullptr);
-            g_replaced[i] = false;
-        }
-    }
-}
-
 // ---------------------------------------------------------------------------
-// Output: the text gathered, and the colour sequences.
+// Output: the text gathered, the colour sequences, and the colour given back.
 // ---------------------------------------------------------------------------
 
-// The terminal, open for writing; -1 when there is none.
+// The terminal, open for writing; -1 when there is none. Writes to g_out wait
+// for the terminal; writes to g_out_now never do.
 int g_out = -1;
+int g_out_now = -1;
 
-// The colour state of the terminal's text: kNoColour, a palette colour, or
-// kDefaultForeground once the program has sent it back. Set before the bytes
-// that bring it go out, so that a handler sends the default or this colour
-// and the terminal ends the same either way.
-volatile std::sig_atomic_t g_shown = kNoColour;
+// The colour of the terminal's text as this program has left it.
+class TextColour {
+public:
+    // Nothing sent yet: the terminal's own colours stand.
+    static constexpr TextColour untouched() noexcept { return TextColour(kUntouched); }
+    // The program's text in palette colour 0 to 15 is on the terminal.
+    static constexpr TextColour showing(int palette) noexcept { return TextColour(palette); }
+    // Returns this colour with the terminal's default sent back over it for now.
+    [[nodiscard]] constexpr TextColour given_back() const noexcept {
+        return TextColour(value_ + kGivenBack);
+    }
+    // Returns this colour given back, taken again.
+    [[nodiscard]] constexpr TextColour taken_again() const noexcept {
+        return TextColour(value_ - kGivenBack);
+    }
+    [[nodiscard]] constexpr bool is_showing() const noexcept {
+        return value_ >= 0 && value_ < kGivenBack;
+    }
+    [[nodiscard]] constexpr bool is_given_back() const noexcept { return value_ >= kGivenBack; }
+    // Returns the palette colour, shown or given back.
+    [[nodiscard]] constexpr int palette() const noexcept { return value_ % kGivenBack; }
+    // Returns the one number that holds it, for a store a signal handler sees whole.
+    [[nodiscard]] constexpr std::sig_atomic_t encoded() const noexcept { return value_; }
+    static constexpr TextColour decoded(std::sig_atomic_t value) noexcept {
+        return TextColour(value);
+    }
+    constexpr bool operator!=(const TextColour& other) const noexcept {
+        return value_ != other.value_;
+    }
+
+private:
+    static constexpr std::sig_atomic_t kUntouched = -1;
+    static constexpr std::sig_atomic_t kGivenBack = 16;  // added to the palette colour
+    constexpr explicit TextColour(std::sig_atomic_t value) noexcept : value_(value) {}
+    std::sig_atomic_t value_;
+};
+
+// The terminal's colour: set before the bytes that bring it go out, so that a
+// handler sends the default or this colour and the terminal ends the same
+// either way. One sig_atomic_t: a handler sees it whole, before or after.
+volatile std::sig_atomic_t g_terminal_colour = TextColour::untouched().encoded();
+
+// Returns the terminal's colour.
+TextColour terminal_colour() noexcept {
+    return TextColour::decoded(g_terminal_colour);
+}
+
+// Records the terminal's colour.
+void set_terminal_colour(TextColour colour) noexcept {
+    g_terminal_colour = colour.encoded();
+}
 
 std::array<char, 4096> g_buffer{};
 std::size_t g_buffered = 0;
-int g_wanted = kNoColour;    // the colour set last
-int g_gathered = kNoColour;  // the colour the gathered text ends in
+TextColour g_wanted = TextColour::untouched();    // the colour set last
+TextColour g_gathered = TextColour::untouched();  // the colour the gathered text ends in
 
 // A control sequence of at most eight bytes.
 struct Sequence {
@@ -252,12 +182,8 @@ struct Sequence {
     std::size_t size;
 };
 
-// Returns the sequence that brings colour state n (a palette colour 0 to 15,
-// or kDefaultForeground).
+// Returns the sequence that brings palette colour n (0 to 15).
 constexpr Sequence colour_sequence(int n) noexcept {
-    if (n == kDefaultForeground) {
-        return {{'\x1b', '[', '2', '2', ';', '3', '9', 'm'}, 8};
-    }
     // The palette numbers blue as bit 0 and red as bit 2; ANSI the other way round.
     const char ansi = static_cast<char>('0' + (((n & 1) << 2) | (n & 2) | ((n & 4) >> 2)));
     if ((n & 8) != 0) {
@@ -266,11 +192,16 @@ constexpr Sequence colour_sequence(int n) noexcept {
     return {{'\x1b', '[', '2', '2', ';', '3', ansi, 'm'}, 8};
 }
 
-// Writes all of text to the terminal, retrying after a signal or a short write,
-// and gives up silently on any other failure. Safe in a signal handler.
-void send(const char* text, std::size_t size) noexcept {
-    while (size > 0 && g_out >= 0) {
-        const ssize_t written = ::write(g_out, text, size);
+// The sequence that brings normal intensity and the default foreground.
+constexpr Sequence kDefaultForeground = {{'\x1b', '[', '2', '2', ';', '3', '9', 'm'}, 8};
+
+// Writes all of text to fd, retrying after a signal or a short write, and
+// gives up silently on any other failure: on a descriptor that does not
+// block, also when the terminal cannot take the rest at once. Safe in a
+// signal handler.
+void send(int fd, const char* text, std::size_t size) noexcept {
+    while (size > 0 && fd >= 0) {
+        const ssize_t written = ::write(fd, text, size);
         if (written > 0) {
             text += written;
             size -= static_cast<std::size_t>(written);
@@ -282,25 +213,22 @@ void send(const char* text, std::size_t size) noexcept {
     }
 }
 
-// Sends the sequence for colour state n. Safe in a signal handler.
-void send_colour(int n) noexcept {
-    const Sequence sequence = colour_sequence(n);
-    send(sequence.bytes.data(), sequence.size);
+// Sends sequence at once if the terminal can take it, or drops it. Safe in a
+// signal handler.
+void send_now(const Sequence& sequence) noexcept {
+    send(g_out_now, sequence.bytes.data(), sequence.size);
 }
 
-// Records the colour the terminal's text is in once what follows has gone out.
-// One store to a sig_atomic_t: a handler sees it whole, before or after.
-void set_shown(int colour) noexcept {
-    g_shown = colour;
-}
-
-// Sends what has been gathered.
+// Sends what has been gathered, waiting for the terminal.
 void flush_output() noexcept {
     if (g_buffered == 0) {
         return;
     }
-    set_shown(g_gathered);
-    send(g_buffer.data(), g_buffered);
+    if (g_gathered.is_showing()) {
+        const SignalsHeld held;
+        set_terminal_colour(g_gathered);
+    }
+    send(g_out, g_buffer.data(), g_buffered);
     g_buffered = 0;
 }
 
@@ -310,7 +238,7 @@ void gather(const char* text, std::size_t size) noexcept {
     if (size > g_buffer.size() - g_buffered) {
         flush_output();
         if (size > g_buffer.size()) {
-            send(text, size);
+            send(g_out, text, size);
             return;
         }
     }
@@ -318,27 +246,32 @@ void gather(const char* text, std::size_t size) noexcept {
     g_buffered += size;
 }
 
-// Gives the terminal its default foreground back, if a colour was sent. Safe in
-// a signal handler.
+// Gives the terminal its default foreground back, if the program's colour is
+// on it and the program is in the terminal's foreground. Safe in a signal
+// handler.
 void give_back_colour() noexcept {
-    if (g_shown != kNoColour) {
-        send_colour(kDefaultForeground);
+    const TextColour colour = terminal_colour();
+    if (colour.is_showing() && in_foreground_of(g_out_now)) {
+        set_terminal_colour(colour.given_back());
+        send_now(kDefaultForeground);
     }
 }
 
-// Sends the colour the terminal's text is in again, unless another job holds
-// the terminal. Safe in a signal handler.
+// Sends the program's colour again, if it was given back and the program is
+// in the terminal's foreground. Safe in a signal handler.
 void take_colour() noexcept {
-    if (g_shown != kNoColour && in_foreground()) {
-        send_colour(g_shown);
+    const TextColour colour = terminal_colour();
+    if (colour.is_given_back() && in_foreground_of(g_out_now)) {
+        set_terminal_colour(colour.taken_again());
+        send_now(colour_sequence(colour.palette()));
     }
 }
 
-// Returns the controlling terminal opened for writing, on a descriptor above
-// the standard streams' (it would take the lowest free one, so 0 when
-// standard input is closed); -1 when there is none.
-int open_terminal() noexcept {
-    const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+// Returns the controlling terminal opened for writing with the extra flags,
+// on a descriptor above the standard streams' (it would take the lowest free
+// one, so 0 when standard input is closed); -1 when there is none.
+int open_terminal(int flags) noexcept {
+    const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
     if (fd < 0 || fd >= kFirstFreeDescriptor) {
         return fd;
     }
@@ -389,7 +322,7 @@ bool holds_single_key_mode() noexcept {
 // single-key mode. A job that has taken the terminal since has a mode of its
 // own, which is left alone. Safe in a signal handler.
 void give_back_mode() noexcept {
-    if (g_single_key != 0 && (in_foreground() || holds_single_key_mode())) {
+    if (g_single_key != 0 && (in_foreground_of(STDIN_FILENO) || holds_single_key_mode())) {
         set_input_mode(g_saved_mode);
     }
 }
@@ -399,7 +332,7 @@ void give_back_mode() noexcept {
 // and a read there stops it until it is in the foreground again. Safe in a
 // signal handler.
 void take_mode() noexcept {
-    if (g_single_key != 0 && in_foreground()) {
+    if (g_single_key != 0 && in_foreground_of(STDIN_FILENO)) {
         set_input_mode(g_single_key_mode);
     }
 }
@@ -431,7 +364,7 @@ public:
 };
 
 // ---------------------------------------------------------------------------
-// Key reading: one key whole, and no part of another left behind.
+// Key reading: the key reader fed from the input's descriptor.
 // ---------------------------------------------------------------------------
 
 // Returns the milliseconds on the monotonic clock.
@@ -462,87 +395,142 @@ bool wait_for_input(int fd, int timeout_ms) noexcept {
     }
 }
 
-// The bytes read for the key, and for the key after it when the first one's
-// end showed only in the next key's first byte; and the first key's code.
-class KeyBytes {
+// The terminal's bytes, one read at a time, and the time between them.
+class TerminalInput final : public KeySource {
 public:
-    // Returns the key at the start of the bytes held; used = 0 while it may
-    // still grow. more_may_follow false gives a key of what there is.
-    [[nodiscard]] DecodedKey key(bool more_may_follow) const noexcept {
-        return decode_key(bytes_.data(), size_, more_may_follow && size_ < bytes_.size());
-    }
-    // Takes the key at the start, dropping its bytes; the first key taken
-    // gives the code.
-    void take(const DecodedKey& key) noexcept {
-        if (code_ == kNoInput) {
-            code_ = key.code;
-        }
-        std::memmove(bytes_.data(), bytes_.data() + key.used, size_ - key.used);
-        size_ -= key.used;
-    }
-    // Takes all that is held, as keys cut short where they are incomplete.
-    void take_rest() noexcept {
-        while (size_ > 0) {
-            take(key(false));
+    explicit TerminalInput(int fd) noexcept : fd_(fd) {}
+
+    bool read_byte(unsigned char& byte) noexcept override {
+        for (;;) {
+            const ssize_t got = ::read(fd_, &byte, 1);
+            if (got == 1) {
+                return true;
+            }
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_input(fd_, -1)) {
+                continue;  // a non-blocking input: wait for it
+            }
+            return false;  // the terminal has gone away or the read failed
         }
     }
-    // Returns whether no byte is held.
-    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-    // Returns the first key's code; kNoInput before any key.
-    [[nodiscard]] int code() const noexcept { return code_; }
-    // Returns 1 after reading one more byte from fd, or what read returned.
-    ssize_t read_byte(int fd) noexcept {
-        const ssize_t got = ::read(fd, &bytes_[size_], 1);
-        if (got == 1) {
-            ++size_;
-        }
-        return got;
-    }
+
+    bool wait_for_byte(int timeout_ms) noexcept override { return wait_for_input(fd_, timeout_ms); }
 
 private:
-    std::array<unsigned char, kMaxKeyBytes> bytes_{};
-    std::size_t size_ = 0;
-    int code_ = kNoInput;
+    int fd_;
 };
 
-// Returns the key at the start of bytes (which holds some), once it is
-// complete or no more of it has come within the pause; used = 0 when the
-// next byte has come and is to be read.
-DecodedKey next_key(int fd, const KeyBytes& bytes) noexcept {
-    const DecodedKey key = bytes.key(true);
-    if (key.used == 0 && !wait_for_input(fd, kKeyByteTimeoutMs)) {
-        return bytes.key(false);  // nothing more came: what there is is one key
-    }
-    return key;
+// ---------------------------------------------------------------------------
+// Signals: the handlers that give the terminal back on the way out and while
+// stopped, and take it again when continued.
+// ---------------------------------------------------------------------------
+
+// Sets signal_number's handler; returns the previous one through previous.
+void set_handler(int signal_number, void (*handler)(int), int flags,
+                 struct sigaction* previous) noexcept {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    // No handler runs inside another, so each finds the state as the main
+    // code left it. SIGTTOU among them also lets a handler set the terminal's
+    // mode from the background, where it would otherwise stop the process in
+    // the middle of giving the terminal back.
+    action.sa_mask = handled_signals();
+    sigaction(signal_number, &action, previous);
 }
 
-// Returns the code of the next key on fd, reading exactly that key's bytes so
-// that none is left for the shell; kNoInput when the input ends or fails first.
-// A key whose end showed only in the next key's first byte has taken that
-// byte, so that next key is read whole as well and dropped: no fragment of it
-// is left for the shell to take as keys of its own.
-int read_one_key(int fd) noexcept {
-    KeyBytes bytes;
-    for (;;) {
-        const DecodedKey key = bytes.empty() ? DecodedKey{0, 0} : next_key(fd, bytes);
-        if (key.used > 0) {
-            bytes.take(key);
-            if (bytes.empty()) {
-                return bytes.code();
-            }
-            continue;  // the next key's first bytes: read that key whole too
+// Lets a pending signal_number through, so its default action happens now,
+// then holds it back again.
+void let_through(int signal_number) noexcept {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+// Gives the terminal back, then lets signal_number end the process as it would have.
+void on_ending_signal(int signal_number) {
+    give_back_mode();
+    give_back_colour();
+    set_handler(signal_number, SIG_DFL, 0, nullptr);
+    raise(signal_number);
+    let_through(signal_number);
+}
+
+// Gives the terminal back, stops the process as signal_number would have, and
+// once continued in the foreground takes single-key mode and the colour again.
+void on_stop_signal(int signal_number) {
+    const int saved_errno = errno;
+    give_back_mode();
+    give_back_colour();
+    set_handler(signal_number, SIG_DFL, 0, nullptr);
+    raise(signal_number);
+    let_through(signal_number);  // the process stops here, and goes on when continued
+    set_handler(signal_number, on_stop_signal, SA_RESTART, nullptr);
+    take_mode();
+    take_colour();
+    errno = saved_errno;
+}
+
+// However the process was stopped, a wait continued in the foreground is in
+// single-key mode again.
+void on_continue(int /*signal_number*/) {
+    const int saved_errno = errno;
+    take_mode();
+    errno = saved_errno;
+}
+
+struct HandledSignal {
+    int number;
+    void (*handler)(int);
+    int flags;
+};
+
+// Returns every handled signal with its handler.
+constexpr std::array<HandledSignal, kEndingSignals.size() + kStopSignals.size() + 1>
+handled_signal_table() noexcept {
+    std::array<HandledSignal, kEndingSignals.size() + kStopSignals.size() + 1> table{};
+    std::size_t i = 0;
+    for (const int number : kEndingSignals) {
+        table[i++] = {number, on_ending_signal, 0};
+    }
+    for (const int number : kStopSignals) {
+        table[i++] = {number, on_stop_signal, SA_RESTART};
+    }
+    table[i] = {SIGCONT, on_continue, SA_RESTART};
+    return table;
+}
+
+constexpr auto kHandledSignals = handled_signal_table();
+
+// Handlers replaced at start, put back at the end.
+std::array<struct sigaction, kHandledSignals.size()> g_previous{};
+std::array<bool, kHandledSignals.size()> g_replaced{};
+
+// Installs the handlers that give the terminal back, except for signals
+// ignored at start (as under nohup), which stay ignored.
+void take_signals() noexcept {
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+        const HandledSignal& handled = kHandledSignals[i];
+        set_handler(handled.number, handled.handler, handled.flags, &g_previous[i]);
+        if (g_previous[i].sa_handler == SIG_IGN) {
+            sigaction(handled.number, &g_previous[i], nullptr);
+        } else {
+            g_replaced[i] = true;
         }
-        const ssize_t got = bytes.read_byte(fd);
-        if (got == 1 || (got < 0 && errno == EINTR)) {
-            continue;
+    }
+}
+
+// Puts back the handlers that take_signals replaced.
+void give_back_signals() noexcept {
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+        if (g_replaced[i]) {
+            sigaction(kHandledSignals[i].number, &g_previous[i], nullptr);
+            g_replaced[i] = false;
         }
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_input(fd, -1)) {
-            continue;  // a non-blocking input: wait for it
-        }
-        // The terminal has gone away or the read failed: the wait is over,
-        // with the key cut short if it had begun.
-        bytes.take_rest();
-        return bytes.code();
     }
 }
 
@@ -550,34 +538,34 @@ int read_one_key(int fd) noexcept {
 
 SystemConsole::SystemConsole() noexcept {
     const SignalsHeld held;
-    g_out = open_terminal();
+    g_out = open_terminal(0);
+    g_out_now = g_out >= 0 ? open_terminal(O_NONBLOCK) : -1;
     take_signals();
 }
 
 SystemConsole::~SystemConsole() {
     flush_output();
-    if (g_shown != kNoColour) {
-        set_shown(kDefaultForeground);
-        send_colour(kDefaultForeground);
-    }
     const SignalsHeld held;
+    give_back_colour();
     give_back_signals();
-    if (g_out >= 0) {
-        ::close(g_out);
-        g_out = -1;
+    for (int* fd : {&g_out, &g_out_now}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
     }
 }
 
 void SystemConsole::set_colour(Colour colour) noexcept {
-    g_wanted = static_cast<int>(colour);
+    g_wanted = TextColour::showing(static_cast<int>(colour));
 }
 
 void SystemConsole::write(std::string_view text) noexcept {
     if (g_out < 0 || text.empty()) {
         return;
     }
-    if (g_wanted != g_gathered && g_wanted != kNoColour) {
-        const Sequence sequence = colour_sequence(g_wanted);
+    if (g_wanted != g_gathered && g_wanted.is_showing()) {
+        const Sequence sequence = colour_sequence(g_wanted.palette());
         gather(sequence.bytes.data(), sequence.size);
         g_gathered = g_wanted;
     }
@@ -590,7 +578,8 @@ int SystemConsole::read_key() noexcept {
     if (!SingleKeyMode::waiting()) {
         return kNoInput;  // standard input is not a terminal: nothing to wait for
     }
-    return read_one_key(STDIN_FILENO);
+    TerminalInput input(STDIN_FILENO);
+    return read_key_press(input).code;
 }
 
 }  // namespace bubblesort

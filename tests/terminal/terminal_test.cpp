@@ -527,13 +527,13 @@ TEST_P(StopBurst, NeverLeavesTheTerminalChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopBurst,
-                         ::testing::Values(BurstCase{"AroundTheKey0", false, 100, 0},
-                                           BurstCase{"AroundTheKey1", false, 100, 2},
-                                           BurstCase{"AroundTheKey2", false, 100, 4},
-                                           BurstCase{"AroundTheKey3", false, 100, 6},
-                                           BurstCase{"AroundTheKey4", false, 100, 8},
-                                           BurstCase{"AtTheStart0", true, 100, 0},
-                                           BurstCase{"AtTheStart1", true, 100, 4}),
+                         ::testing::Values(BurstCase{"AroundTheKeyPausesFrom0us", false, 100, 0},
+                                           BurstCase{"AroundTheKeyPausesFrom2us", false, 100, 2},
+                                           BurstCase{"AroundTheKeyPausesFrom4us", false, 100, 4},
+                                           BurstCase{"AroundTheKeyPausesFrom6us", false, 100, 6},
+                                           BurstCase{"AroundTheKeyPausesFrom8us", false, 100, 8},
+                                           BurstCase{"AtTheStartPausesFrom0us", true, 100, 0},
+                                           BurstCase{"AtTheStartPausesFrom4us", true, 100, 4}),
                          [](const ::testing::TestParamInfo<BurstCase>& param) {
                              return std::string(param.param.name);
                          });
@@ -579,6 +579,280 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargeWrite,
                                            WriteCase{"TwoLarge", {4500, 4500}}),
                          [](const ::testing::TestParamInfo<WriteCase>& param) {
                              return std::string(param.param.name);
+                         });
+
+// Reports and replies the terminal sends on its own, left on by an earlier
+// program or answering its query: each is read whole and passed over, and
+// the key after it ends the wait. Each part is typed after its pause.
+struct Part {
+    int pause_ms;
+    std::string bytes;
+};
+
+struct ReportCase {
+    const char* name;
+    std::vector<Part> parts;
+    int exit_status;
+    std::string left;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Report : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(Report, IsReadWholeAndTheKeyAfterItEndsTheWait) {
+    TerminalSession session;
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    for (const Part& part : GetParam().parts) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(part.pause_ms));
+        session.type(part.bytes);
+    }
+    EXPECT_EQ(outcome(session.wait_for_exit()), GetParam().exit_status);
+    EXPECT_EQ(session.output(), kTableThenDefault);
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    EXPECT_EQ(session.unread_input(), GetParam().left) << "left for the shell";
+}
+
+const std::string kLongClipboard = "\x1b]52;c;" + std::string(5000, 'Q') + "\x07";
+
+// Longer than the pause, so that what came before it is on its own.
+constexpr int kAfterThePause = 400;
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, Report,
+    ::testing::Values(
+        ReportCase{"OldestMouse", {{0, "\x1b[M !!"}, {30, "q"}}, 'q', ""},
+        ReportCase{
+            "OldestMouseBurst", {{0, "\x1b[M@!!\x1b[M@\"!\x1b[M@#!\x1b[M@$!"}, {30, "r"}}, 'r', ""},
+        ReportCase{"SgrMouse", {{0, "\x1b[<0;12;5M\x1b[<0;12;5m"}, {30, "s"}}, 's', ""},
+        ReportCase{
+            "SgrMouseSplit", {{0, "\x1b[<35;1"}, {30, "00;2"}, {30, "00M"}, {30, "t"}}, 't', ""},
+        ReportCase{"UrxvtMouse", {{0, "\x1b[32;12;5M"}, {30, "u"}}, 'u', ""},
+        ReportCase{"FocusOutAndIn", {{0, "\x1b[O"}, {30, "\x1b[I"}, {30, "v"}}, 'v', ""},
+        ReportCase{"DeviceAttributes", {{0, "\x1b[?62;22c"}, {30, "w"}}, 'w', ""},
+        ReportCase{"AttributesLongerThanAnyKey",
+                   {{0, "\x1b[?65;1;2;6;7;8;9;15;18;21;22;28;29;42;44c"}, {30, "x"}},
+                   'x',
+                   ""},
+        ReportCase{"SecondaryAttributes", {{0, "\x1b[>41;354;0c"}, {30, "y"}}, 'y', ""},
+        ReportCase{"ModeReport", {{0, "\x1b[?2004;2$y"}, {30, "z"}}, 'z', ""},
+        ReportCase{"CursorPosition", {{0, "\x1b[24;1R"}, {30, "a"}}, 'a', ""},
+        ReportCase{
+            "ColourEndedByBell", {{0, "\x1b]11;rgb:0000/0000/0000\x07"}, {30, "b"}}, 'b', ""},
+        ReportCase{"ColourSplitAtItsTerminator",
+                   {{0, "\x1b]10;rgb:ffff/ffff/ffff\x1b"}, {30, "\\"}, {30, "c"}},
+                   'c',
+                   ""},
+        ReportCase{"ClipboardFarLongerThanTheKeyBuffer", {{0, kLongClipboard}, {30, "d"}}, 'd', ""},
+        ReportCase{"DeviceControlString", {{0, "\x1bP>|xterm(390)\x1b\\"}, {30, "e"}}, 'e', ""},
+        ReportCase{"OtherStrings",
+                   {{0, "\x1bXsos\x1b\\\x1b^pm\x1b\\\x1b_Gi=1;OK\x1b\\"}, {30, "f"}},
+                   'f',
+                   ""},
+        ReportCase{"RepliesAndKeyInOneBurstThenShellInput",
+                   {{0, "\x1b[I\x1b[<0;1;1M\x1b[?62c\x1b]11;rgb:0/0/0\x07gls\r"}},
+                   'g',
+                   "ls\r"},
+        // A reply that never ends is taken as ended after the pause.
+        ReportCase{"ReplyThatNeverEnds", {{0, "\x1bP1$r"}, {kAfterThePause, "h"}}, 'h', ""},
+        // Keys that begin as a report or reply would: alone, they are keys.
+        ReportCase{"AltShiftP", {{0, "\x1bP"}}, 0, ""},
+        ReportCase{"AltRightBracket", {{0, "\x1b]"}}, 0, ""},
+        ReportCase{"AltUnderscore", {{0, "\x1b_"}}, 0, ""},
+        ReportCase{"BracketMAlone", {{0, "\x1b[M"}}, 0, ""},
+        ReportCase{"ModifiedF3", {{0, "\x1b[1;5R"}}, 0, ""}),
+    [](const ::testing::TestParamInfo<ReportCase>& param) {
+        return std::string(param.param.name);
+    });
+
+// The terminal's output stopped (Ctrl+S, or stty stop from elsewhere) at
+// each stage of the run: while the table is written, during the wait, and
+// after the key. Giving the terminal back never waits for the output, so an
+// ending signal ends the program at once and a stop signal stops it; what the
+// stopped output cannot take then is dropped.
+enum class Stage : std::uint8_t { writing_the_table, waiting, after_the_key };
+
+struct StoppedOutputCase {
+    const char* name;
+    Stage stage;
+    int signal_number;
+};
+
+void PrintTo(const StoppedOutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr auto kAMoment = 3s;
+
+// Starts a session with the output stopped at stage, the key typed if the
+// stage is after it.
+class StoppedOutput : public ::testing::TestWithParam<StoppedOutputCase> {
+protected:
+    // Returns the options of the session: stopped from the start while the
+    // table is written.
+    static SessionOptions options() {
+        SessionOptions options;
+        options.output_stopped = GetParam().stage == Stage::writing_the_table;
+        options.leak_check_at_exit = false;  // a stop may fall within it
+        return options;
+    }
+
+    // Brings the session to the stage, the output stopped.
+    static void reach_the_stage(TerminalSession& session) {
+        if (GetParam().stage == Stage::writing_the_table) {
+            ASSERT_TRUE(session.wait_for_blocked_write());
+            return;
+        }
+        ASSERT_TRUE(session.wait_for_single_key_mode());
+        session.stop_output();
+        if (GetParam().stage == Stage::after_the_key) {
+            session.type("q");
+        }
+    }
+
+    // Returns what the program wrote before the output was stopped.
+    static std::string written_before() {
+        return GetParam().stage == Stage::writing_the_table ? "" : kTable;
+    }
+};
+
+TEST_P(StoppedOutput, AnEndingSignalEndsTheProgramAtOnce) {
+    const int signal_number = GetParam().signal_number;
+    TerminalSession session(options());
+    reach_the_stage(session);
+    session.signal_unless_ended(signal_number);
+    const int result = outcome(session.wait_for_exit(kAMoment));
+    if (GetParam().stage == Stage::after_the_key) {
+        EXPECT_TRUE(result == 'q' || result == killed_by(signal_number)) << result;
+    } else {
+        EXPECT_EQ(result, killed_by(signal_number));
+    }
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    session.start_output();
+    EXPECT_EQ(session.output(), written_before()) << "the colour given back is dropped";
+}
+
+TEST_P(StoppedOutput, AStopSignalStopsTheProgramAtOnce) {
+    const int signal_number = GetParam().signal_number == SIGTERM  ? SIGTSTP
+                              : GetParam().signal_number == SIGHUP ? SIGTTIN
+                                                                   : SIGTTOU;
+    TerminalSession session(options());
+    reach_the_stage(session);
+    session.signal_unless_ended(signal_number);
+    if (GetParam().stage == Stage::after_the_key) {
+        // It may have ended before the signal came; stopped, it goes on when continued.
+        std::optional<int> status = session.wait_for_exit(0ms);
+        if (!status) {
+            const bool stopped_or_ended =
+                session.wait_for_stop(kAMoment) || session.wait_for_exit(0ms).has_value();
+            EXPECT_TRUE(stopped_or_ended) << "neither stopped nor ended";
+            session.signal_unless_ended(SIGCONT);
+            status = session.wait_for_exit(kAMoment);
+        }
+        EXPECT_EQ(outcome(status), 'q');
+    } else {
+        ASSERT_TRUE(session.wait_for_stop(kAMoment));
+        EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+        session.signal(SIGCONT);
+        if (GetParam().stage == Stage::writing_the_table) {
+            EXPECT_FALSE(session.wait_for_exit(100ms)) << "the table's write waits for the output";
+            session.start_output();
+        }
+        ASSERT_TRUE(session.wait_for_single_key_mode());
+        session.type("q");
+        EXPECT_EQ(outcome(session.wait_for_exit(kAMoment)), 'q');
+    }
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    session.start_output();
+    // The table is there whole; only colour sequences around it may have
+    // been dropped while the output was stopped.
+    EXPECT_NE(session.output().find(kTable), std::string::npos);
+}
+
+// Each stage with each kind of ending signal; the stop test sends, for the
+// same rows, SIGTSTP (for SIGTERM), SIGTTIN (for SIGHUP) and SIGTTOU (for SIGINT).
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StoppedOutput,
+    ::testing::Values(
+        StoppedOutputCase{"WritingTheTableTermOrTstp", Stage::writing_the_table, SIGTERM},
+        StoppedOutputCase{"WritingTheTableHupOrTtin", Stage::writing_the_table, SIGHUP},
+        StoppedOutputCase{"WritingTheTableIntOrTtou", Stage::writing_the_table, SIGINT},
+        StoppedOutputCase{"WaitingTermOrTstp", Stage::waiting, SIGTERM},
+        StoppedOutputCase{"WaitingHupOrTtin", Stage::waiting, SIGHUP},
+        StoppedOutputCase{"WaitingIntOrTtou", Stage::waiting, SIGINT},
+        StoppedOutputCase{"AfterTheKeyTermOrTstp", Stage::after_the_key, SIGTERM},
+        StoppedOutputCase{"AfterTheKeyHupOrTtin", Stage::after_the_key, SIGHUP},
+        StoppedOutputCase{"AfterTheKeyIntOrTtou", Stage::after_the_key, SIGINT}),
+    [](const ::testing::TestParamInfo<StoppedOutputCase>& param) {
+        return std::string(param.param.name);
+    });
+
+TEST(Terminal, AfterTheKeyWithTheOutputStoppedItEndsWithoutWaiting) {
+    TerminalSession session;
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.stop_output();
+    session.type("n");
+    EXPECT_EQ(outcome(session.wait_for_exit(kAMoment)), 'n');
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    session.start_output();
+    EXPECT_EQ(session.output(), kTable) << "the colour reset is dropped, not waited for";
+}
+
+// Stopped in the foreground (which gives the colour back), continued in the
+// background, stopped there again by its read, then ended: from the
+// background it writes nothing, with or without the terminal stopping
+// background writers.
+class Background : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Background, StoppedThenContinuedAndEndedThereItWritesNothing) {
+    SessionOptions options;
+    options.job_control = true;
+    options.tostop = GetParam();
+    TerminalSession session(options);
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_for_stop());
+    EXPECT_EQ(session.output(), kTableThenDefault);
+    session.take_terminal();
+    session.signal(SIGCONT);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(session.wait_for_stop()) << "its read from the background stops it";
+    session.signal(SIGTERM);
+    session.signal(SIGCONT);
+    EXPECT_EQ(outcome(session.wait_for_exit()), killed_by(SIGTERM));
+    EXPECT_EQ(session.output(), kTableThenDefault) << "written from the background";
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+}
+
+// With standard input not a terminal and started in the background, the
+// program judges the foreground by the terminal it writes to: the table goes
+// out as any background job's output does (or waits for the foreground, with
+// tostop), but no colour reset is sent from the background.
+TEST_P(Background, StartedThereWithInputNotATerminalItSendsNoColourFromThere) {
+    SessionOptions options;
+    options.job_control = true;
+    options.in_background = true;
+    options.stdin_is_terminal = false;
+    options.tostop = GetParam();
+    TerminalSession session(options);
+    if (options.tostop) {
+        ASSERT_TRUE(session.wait_for_stop()) << "writing from the background stops it";
+        EXPECT_EQ(session.output(), "");
+        session.give_terminal();
+        session.signal(SIGCONT);
+        EXPECT_EQ(outcome(session.wait_for_exit()), 255);
+        EXPECT_EQ(session.output(), kTableThenDefault);
+    } else {
+        EXPECT_EQ(outcome(session.wait_for_exit()), 255);
+        EXPECT_EQ(session.output(), kTable) << "the colour reset was sent from the background";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, Background, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "Tostop" : "NoTostop");
                          });
 
 }  // namespace

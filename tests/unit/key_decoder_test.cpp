@@ -18,7 +18,7 @@ struct KeyCase {
     std::string bytes;
     bool more_may_follow;
     int code;
-    std::size_t used;  // 0: more bytes wanted
+    std::size_t used;  // 0: more bytes needed
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) {
@@ -30,6 +30,7 @@ class KeyDecoderTable : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(KeyDecoderTable, GivesCodeAndLength) {
     const KeyCase& c = GetParam();
     const DecodedKey key = decode(c.bytes, c.more_may_follow);
+    EXPECT_EQ(key.what, c.used == 0 ? Decoded::more_needed : Decoded::key);
     EXPECT_EQ(key.used, c.used);
     if (c.used > 0) {
         EXPECT_EQ(key.code, c.code);
@@ -152,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct SplitCase {
     const char* name;
     std::string bytes;
+    Decoded what = Decoded::key;
 };
 
 void PrintTo(const SplitCase& c, std::ostream* out) {
@@ -165,26 +167,130 @@ TEST_P(KeyDecoderSplit, ByteByByteGivesTheSameKeyAsWhole) {
     const DecodedKey whole = decode(bytes, kMore);
     ASSERT_EQ(whole.used, bytes.size());
     for (std::size_t size = 1; size < bytes.size(); ++size) {
-        EXPECT_EQ(decode(bytes.substr(0, size), kMore).used, 0U) << "after " << size << " bytes";
+        EXPECT_EQ(decode(bytes.substr(0, size), kMore).what, Decoded::more_needed)
+            << "after " << size << " bytes";
     }
+    EXPECT_EQ(whole.what, GetParam().what);
     const DecodedKey followed = decode(bytes + "z", kMore);
+    EXPECT_EQ(followed.what, whole.what);
     EXPECT_EQ(followed.used, whole.used);
     EXPECT_EQ(followed.code, whole.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, KeyDecoderSplit,
-    ::testing::Values(SplitCase{"Up", "\x1b[A"}, SplitCase{"F1", "\x1bOP"},
-                      SplitCase{"F5", "\x1b[15~"}, SplitCase{"CtrlUp", "\x1b[1;5A"},
-                      SplitCase{"CtrlShiftF12", "\x1b[24;6~"}, SplitCase{"LinuxF1", "\x1b[[A"},
-                      SplitCase{"AltUp", "\x1b\x1b[A"}, SplitCase{"AltF1", "\x1b\x1bOP"},
-                      SplitCase{"EAcute", "\xc3\xa9"}, SplitCase{"Euro", "\xe2\x82\xac"},
-                      SplitCase{"Emoji", "\xf0\x9f\x98\x80"},
-                      SplitCase{"AltEuro", "\x1b\xe2\x82\xac"},
-                      SplitCase{"OverlongParenthesis", "\xe0\x80\xa9"},
-                      SplitCase{"Surrogate", "\xed\xa0\x80"},
-                      SplitCase{"BeyondLastCodePoint", "\xf4\x90\x80\x80"}),
+    ::testing::Values(
+        SplitCase{"Up", "\x1b[A"}, SplitCase{"F1", "\x1bOP"}, SplitCase{"F5", "\x1b[15~"},
+        SplitCase{"CtrlUp", "\x1b[1;5A"}, SplitCase{"CtrlShiftF12", "\x1b[24;6~"},
+        SplitCase{"LinuxF1", "\x1b[[A"}, SplitCase{"AltUp", "\x1b\x1b[A"},
+        SplitCase{"AltF1", "\x1b\x1bOP"}, SplitCase{"EAcute", "\xc3\xa9"},
+        SplitCase{"Euro", "\xe2\x82\xac"}, SplitCase{"Emoji", "\xf0\x9f\x98\x80"},
+        SplitCase{"AltEuro", "\x1b\xe2\x82\xac"}, SplitCase{"OverlongParenthesis", "\xe0\x80\xa9"},
+        SplitCase{"Surrogate", "\xed\xa0\x80"},
+        SplitCase{"BeyondLastCodePoint", "\xf4\x90\x80\x80"},
+        SplitCase{"OldestMouseReport", "\x1b[M !!", Decoded::report},
+        SplitCase{"UrxvtMouseReport", "\x1b[32;10;5M", Decoded::report},
+        SplitCase{"CursorPositionReport", "\x1b[24;1R", Decoded::report},
+        SplitCase{"ModeReport", "\x1b[4;2$y", Decoded::report},
+        SplitCase{"ModifiedF3", "\x1b[1;5R"}, SplitCase{"RxvtShiftInsert", "\x1b[2$"}),
     [](const ::testing::TestParamInfo<SplitCase>& param) { return std::string(param.param.name); });
+
+// Bytes a terminal sends on its own: reports and replies, which are no key,
+// beside the keys that share a prefix with them. A reply of any length is
+// only begun here (sequence_open, string_open): its reader follows it to its end.
+struct ReportCase {
+    const char* name;
+    std::string bytes;
+    bool more_may_follow;
+    Decoded what;
+    std::size_t used;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReportTable : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(ReportTable, TellsReportsFromKeys) {
+    const ReportCase& c = GetParam();
+    const DecodedKey found = decode(c.bytes, c.more_may_follow);
+    EXPECT_EQ(found.what, c.what);
+    EXPECT_EQ(found.used, c.used);
+    if (c.what == Decoded::key) {
+        EXPECT_EQ(found.code, 0);
+    }
+}
+
+constexpr Decoded kKey = Decoded::key;
+constexpr Decoded kReport = Decoded::report;
+constexpr Decoded kSequence = Decoded::sequence_open;
+constexpr Decoded kString = Decoded::string_open;
+constexpr Decoded kNeedsMore = Decoded::more_needed;
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReportTable,
+    ::testing::Values(
+        // Mouse reports: the oldest form takes three bytes after ESC [ M.
+        ReportCase{"OldestMouse", "\x1b[M !!q", kMore, kReport, 6},
+        ReportCase{"OldestMouseHighCoordinates", "\x1b[M#\xff\xff", kMore, kReport, 6},
+        ReportCase{"OldestMouseCut", "\x1b[M !", kLast, kReport, 5},
+        ReportCase{"OldestMouseWaits", "\x1b[M !", kMore, kNeedsMore, 0},
+        // ESC [ M alone, or before a control byte, is a key (F1 of SCO consoles).
+        ReportCase{"BracketMAlone", "\x1b[M", kLast, kKey, 3},
+        ReportCase{"BracketMWaits", "\x1b[M", kMore, kNeedsMore, 0},
+        ReportCase{"BracketMThenEscape", "\x1b[M\x1b[A", kMore, kKey, 3},
+        ReportCase{"SgrMouse", "\x1b[<0;12;5M", kMore, kSequence, 2},
+        ReportCase{"SgrMouseRelease", "\x1b[<0;12;5m", kMore, kSequence, 2},
+        ReportCase{"UrxvtMouse", "\x1b[32;12;5M", kMore, kReport, 10},
+        ReportCase{"ModifiedKeypadKeyIsNoMouse", "\x1b[1;5M", kMore, kKey, 6},
+        // Focus reports.
+        ReportCase{"FocusIn", "\x1b[I", kMore, kReport, 3},
+        ReportCase{"FocusOut", "\x1b[Oq", kMore, kReport, 3},
+        ReportCase{"ModifiedIIsAKey", "\x1b[1;5I", kMore, kKey, 6},
+        // Cursor position reports, but F3 with modifiers is a key.
+        ReportCase{"CursorPosition", "\x1b[24;1R", kMore, kReport, 7},
+        ReportCase{"CursorPositionRowOneFarRight", "\x1b[1;40R", kMore, kReport, 7},
+        ReportCase{"ShiftF3", "\x1b[1;2R", kMore, kKey, 6},
+        ReportCase{"CtrlAltShiftMetaF3", "\x1b[1;16R", kMore, kKey, 7},
+        ReportCase{"PlainCsiR", "\x1b[R", kMore, kKey, 3},
+        // Replies: private markers, intermediates, lower-case finals.
+        ReportCase{"DeviceAttributes", "\x1b[?62;c", kMore, kSequence, 2},
+        ReportCase{"SecondaryAttributes", "\x1b[>41;354;0c", kMore, kSequence, 2},
+        ReportCase{"PrivateModeReport", "\x1b[?1;2$y", kMore, kSequence, 2},
+        ReportCase{"PrivateMarkerWaitsForNothing", "\x1b[?", kMore, kSequence, 2},
+        ReportCase{"AnsiModeReport", "\x1b[4;2$y", kMore, kReport, 7},
+        ReportCase{"StatusReport", "\x1b[0n", kMore, kReport, 4},
+        ReportCase{"WindowSizeReport", "\x1b[8;24;80t", kMore, kReport, 10},
+        ReportCase{"TerminalParameters", "\x1b[2;1;1;112;112;1;0x", kMore, kReport, 20},
+        ReportCase{"IntermediateSpace", "\x1b[1 q", kMore, kReport, 5},
+        ReportCase{"LongerThanAnyKey", "\x1b[" + std::string(29, '1') + ";", kMore, kSequence, 2},
+        ReportCase{"Ss3LongerThanAnyKey", "\x1bO" + std::string(30, '1'), kMore, kSequence, 2},
+        ReportCase{"LongestKeyLength", "\x1b[" + std::string(29, '1') + "~", kMore, kKey, 32},
+        // Keys in the same neighbourhood.
+        ReportCase{"CsiU", "\x1b[97;5u", kMore, kKey, 7},
+        ReportCase{"RxvtShiftRight", "\x1b[c", kMore, kKey, 3},
+        ReportCase{"RxvtCtrlInsert", "\x1b[2^", kMore, kKey, 4},
+        ReportCase{"ModifyOtherKeys", "\x1b[27;5;13~", kMore, kKey, 10},
+        // Strings begin once a byte follows the introducer; alone it is Alt
+        // with that key.
+        ReportCase{"OperatingSystemCommand", "\x1b]11;rgb:0/0/0\x07", kMore, kString, 2},
+        ReportCase{"DeviceControlString", "\x1bP1$r0m\x1b\\", kMore, kString, 2},
+        ReportCase{"StartOfString", "\x1bXa", kMore, kString, 2},
+        ReportCase{"PrivacyMessage", "\x1b^a", kMore, kString, 2},
+        ReportCase{"ApplicationCommand", "\x1b_G", kMore, kString, 2},
+        ReportCase{"AltRightBracket", "\x1b]", kLast, kKey, 2},
+        ReportCase{"AltShiftP", "\x1bP", kLast, kKey, 2},
+        ReportCase{"AltShiftX", "\x1bX", kLast, kKey, 2},
+        ReportCase{"AltCaret", "\x1b^", kLast, kKey, 2},
+        ReportCase{"AltUnderscore", "\x1b_", kLast, kKey, 2},
+        ReportCase{"IntroducerWaits", "\x1bP", kMore, kNeedsMore, 0},
+        // Alt+Escape before a report: the report is read after it.
+        ReportCase{"AltEscapeThenFocus", "\x1b\x1b[I", kMore, kKey, 2},
+        ReportCase{"AltEscapeThenReply", "\x1b\x1b[?1c", kMore, kKey, 2}),
+    [](const ::testing::TestParamInfo<ReportCase>& param) {
+        return std::string(param.param.name);
+    });
 
 }  // namespace
 }  // namespace bubblesort

@@ -1,0 +1,277 @@
+// The key reader against bytes with their arrival times: each timing case of
+// the key wait as a table row, run on a clock of the test's own, no sleeping.
+#include "console/key_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+
+namespace bubblesort {
+namespace {
+
+// Bytes that arrive together at a moment, in milliseconds from the start.
+struct Arrival {
+    int at_ms;
+    std::string bytes;
+};
+
+// A source that gives the bytes as they arrive on a clock of its own, and
+// ends (a hang-up) at a moment, or never.
+class TimedBytes final : public KeySource {
+public:
+    TimedBytes(const std::vector<Arrival>& arrivals, std::optional<int> ends_at_ms)
+        : ends_at_ms_(ends_at_ms) {
+        for (const Arrival& arrival : arrivals) {
+            for (const char byte : arrival.bytes) {
+                bytes_.push_back(byte);
+                times_.push_back(arrival.at_ms);
+            }
+        }
+    }
+
+    bool read_byte(unsigned char& byte) noexcept override {
+        if (next_ < bytes_.size()) {
+            now_ = std::max(now_, times_[next_]);
+            byte = static_cast<unsigned char>(bytes_[next_++]);
+            return true;
+        }
+        if (ends_at_ms_) {
+            now_ = std::max(now_, *ends_at_ms_);
+        } else {
+            waited_for_ever_ = true;  // a real read would never return
+        }
+        return false;
+    }
+
+    bool wait_for_byte(int timeout_ms) noexcept override {
+        const std::optional<int> due = next_ < bytes_.size() ? times_[next_] : ends_at_ms_;
+        if (due && *due <= now_ + timeout_ms) {
+            now_ = std::max(now_, *due);
+            return true;
+        }
+        now_ += timeout_ms;
+        return false;
+    }
+
+    // Returns the bytes not read.
+    [[nodiscard]] std::string unread() const { return bytes_.substr(next_); }
+    // Returns the moment of the source's clock.
+    [[nodiscard]] int now() const { return now_; }
+    // Returns whether a read waited for a byte that never comes.
+    [[nodiscard]] bool waited_for_ever() const { return waited_for_ever_; }
+
+private:
+    std::string bytes_;
+    std::vector<int> times_;
+    std::optional<int> ends_at_ms_;
+    std::size_t next_ = 0;
+    int now_ = 0;
+    bool waited_for_ever_ = false;
+};
+
+constexpr std::optional<int> kNeverEnds = std::nullopt;
+constexpr int kAnyTime = -1;
+
+struct TimingCase {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    std::optional<int> ends_at_ms;  // the input's end (a hang-up), if it ends
+    int code;
+    std::string unread;  // left for whoever reads the terminal next
+    int returns_at_ms = kAnyTime;
+};
+
+void PrintTo(const TimingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeyReaderTiming : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(KeyReaderTiming, GivesTheCodeAndLeavesOnlyWholeKeys) {
+    const TimingCase& c = GetParam();
+    TimedBytes source(c.arrivals, c.ends_at_ms);
+    const KeyRead read = read_key_press(source);
+    EXPECT_EQ(read.code, c.code);
+    EXPECT_EQ(source.unread(), c.unread);
+    EXPECT_FALSE(source.waited_for_ever()) << "it waited for a byte after the key had come";
+    std::size_t sent = 0;
+    for (const Arrival& arrival : c.arrivals) {
+        sent += arrival.bytes.size();
+    }
+    EXPECT_EQ(read.consumed, sent - source.unread().size());
+    if (c.returns_at_ms != kAnyTime) {
+        EXPECT_EQ(source.now(), c.returns_at_ms);
+    }
+}
+
+const std::string kLongColour = "\x1b]52;c;" + std::string(5000, 'A') + "\x07";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyReaderTiming,
+    ::testing::Values(
+        // The pause tells Escape alone from the start of a longer key.
+        TimingCase{"EscapeAlone", {{0, "\x1b"}}, kNeverEnds, 27, "", kKeyPauseMs},
+        TimingCase{"EscapeThenALaterKey", {{0, "\x1b"}, {300, "q"}}, kNeverEnds, 27, "q"},
+        TimingCase{"KeyBytesWithinThePause",
+                   {{0, "\x1b"}, {150, "["}, {300, "1"}, {450, "5~"}},
+                   kNeverEnds,
+                   0,
+                   "",
+                   450},
+        TimingCase{"KeyBytesAfterThePause", {{0, "\x1b"}, {201, "[A"}}, kNeverEnds, 27, "[A"},
+        TimingCase{"LetterAtOnce", {{5, "q"}}, kNeverEnds, 'q', "", 5},
+        TimingCase{"KeysTypedAheadAreLeft", {{0, "\x1b[Bls\r"}}, kNeverEnds, 0, "ls\r"},
+        // A key whose end shows only in the next key's first byte: that next
+        // key is read whole too, and what follows it is left.
+        TimingCase{"Latin1ByteThenUp", {{0, "\xe9\x1b[Als\r"}}, kNeverEnds, 0xE9, "ls\r"},
+        TimingCase{"Latin1ByteThenUpTrickling",
+                   {{0, "\xe9"}, {100, "\x1b"}, {250, "["}, {400, "A"}, {450, "l"}},
+                   kNeverEnds,
+                   0xE9,
+                   "l"},
+        TimingCase{"Latin1ByteAlone", {{0, "\xe9"}, {300, "q"}}, kNeverEnds, 0xE9, "q"},
+        TimingCase{"AltEscapeThenUp", {{0, "\x1b\x1b\x1b[A"}}, kNeverEnds, 0, ""},
+        TimingCase{"Latin1ByteTwiceThenUp", {{0, "\xe9\xe9\x1b[Ak"}}, kNeverEnds, 0xE9, "k"},
+        // The input ending: before a key, or in the middle of one.
+        TimingCase{"HangUpBeforeAKey", {}, 50, kNoInput, ""},
+        TimingCase{"HangUpMidKey", {{0, "\x1b[1;"}}, 50, 0, "", 50},
+        TimingCase{"HangUpMidUtf8", {{0, "\xe2\x82"}}, 20, 0, ""},
+        TimingCase{"HangUpAfterAReply", {{0, "\x1b[?62c"}}, 20, kNoInput, ""}),
+    [](const ::testing::TestParamInfo<TimingCase>& param) {
+        return std::string(param.param.name);
+    });
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, KeyReaderTiming,
+    ::testing::Values(
+        // Every form of mouse report and the focus reports are passed over;
+        // the key after them ends the wait.
+        TimingCase{"OldestMouseThenKey", {{0, "\x1b[M !!"}, {900, "q"}}, kNeverEnds, 'q', ""},
+        TimingCase{"OldestMouseBurst",
+                   {{0, "\x1b[M@!!\x1b[M@\"!\x1b[M@#!\x1b[M@$!"}, {400, "x"}},
+                   kNeverEnds,
+                   'x',
+                   ""},
+        TimingCase{"OldestMouseSplit",
+                   {{0, "\x1b[M"}, {20, " "}, {40, "!"}, {60, "!"}, {500, "q"}},
+                   kNeverEnds,
+                   'q',
+                   ""},
+        TimingCase{
+            "SgrMouseThenKeyInOneBurst", {{0, "\x1b[<0;12;5M\x1b[<0;12;5mq"}}, kNeverEnds, 'q', ""},
+        TimingCase{"SgrMouseSplit",
+                   {{0, "\x1b[<"}, {50, "35;1"}, {100, "00;2"}, {150, "00M"}, {900, "z"}},
+                   kNeverEnds,
+                   'z',
+                   ""},
+        TimingCase{"UrxvtMouse", {{0, "\x1b[32;12;5M"}, {300, "\r"}}, kNeverEnds, 13, ""},
+        TimingCase{
+            "FocusOutAndIn", {{0, "\x1b[O"}, {1000, "\x1b[I"}, {5000, "9"}}, kNeverEnds, '9', ""},
+        TimingCase{"KeyThenShellInputAfterReports",
+                   {{0, "\x1b[I\x1b[<0;1;1Mqls\r"}},
+                   kNeverEnds,
+                   'q',
+                   "ls\r"},
+        // Replies of any length, whole in one read or split.
+        TimingCase{"DeviceAttributes", {{0, "\x1b[?62;22c"}, {300, "a"}}, kNeverEnds, 'a', ""},
+        TimingCase{
+            "SecondaryAttributes", {{0, "\x1b[>41;354;0c"}, {300, "b"}}, kNeverEnds, 'b', ""},
+        TimingCase{"ModeReport", {{0, "\x1b[?2004;2$y"}, {300, "c"}}, kNeverEnds, 'c', ""},
+        TimingCase{"CursorPosition", {{0, "\x1b[24;1R"}, {300, "d"}}, kNeverEnds, 'd', ""},
+        TimingCase{"AttributesLongerThanAnyKey",
+                   {{0, "\x1b[?65;1;2;6;7;8;9;15;18;21;22;28;29;42;44c"}, {300, "e"}},
+                   kNeverEnds,
+                   'e',
+                   ""},
+        TimingCase{"ColourByBell",
+                   {{0, "\x1b]11;rgb:0000/0000/0000\x07"}, {300, "f"}},
+                   kNeverEnds,
+                   'f',
+                   ""},
+        TimingCase{"ColourByStringTerminator",
+                   {{0, "\x1b]10;rgb:ffff/ffff/ffff\x1b\\"}, {300, "g"}},
+                   kNeverEnds,
+                   'g',
+                   ""},
+        TimingCase{"ColourSplitAtTheTerminator",
+                   {{0, "\x1b]10;rgb:ffff/ffff/ffff\x1b"}, {100, "\\h"}},
+                   kNeverEnds,
+                   'h',
+                   ""},
+        TimingCase{"SequenceFarLongerThanTheBuffer",
+                   {{0, "\x1b[" + std::string(100, '1') + "t"}, {300, "u"}},
+                   kNeverEnds,
+                   'u',
+                   ""},
+        TimingCase{
+            "ClipboardFarLongerThanTheBuffer", {{0, kLongColour + "i"}}, kNeverEnds, 'i', ""},
+        TimingCase{"DeviceControlString",
+                   {{0, "\x1bP>|xterm(390)\x1b\\"}, {300, "j"}},
+                   kNeverEnds,
+                   'j',
+                   ""},
+        TimingCase{"StartOfString", {{0, "\x1bXsos\x1b\\k"}}, kNeverEnds, 'k', ""},
+        TimingCase{"PrivacyMessage", {{0, "\x1b^pm\x1b\\l"}}, kNeverEnds, 'l', ""},
+        TimingCase{"ApplicationCommand", {{0, "\x1b_Gi=1;OK\x1b\\m"}}, kNeverEnds, 'm', ""},
+        TimingCase{"BellEndsOnlyACommand",
+                   {{0,
+                     "\x1bPa\x07"
+                     "b\x1b\\n"}},
+                   kNeverEnds,
+                   'n',
+                   ""},
+        TimingCase{"KeyRightAfterTheBell",
+                   {{0,
+                     "\x1b]11;rgb:0/0/0\x07"
+                     "f"}},
+                   kNeverEnds,
+                   'f',
+                   ""},
+        TimingCase{"RepliesInABurst",
+                   {{0, "\x1b[?62c\x1b]11;rgb:0/0/0\x07\x1b[24;1R\x1bP1$r0m\x1b\\"}, {300, "o"}},
+                   kNeverEnds,
+                   'o',
+                   ""},
+        // A string cut by an ESC that does not end it: what the ESC begins
+        // is read next.
+        TimingCase{"StringCutByAKey", {{0, "\x1b]0;title\x1b[A"}}, kNeverEnds, 0, ""},
+        // A reply that never ends is taken as ended once no byte of it comes
+        // within the pause; the wait goes on.
+        TimingCase{"ReplyThatNeverEnds", {{0, "\x1bP1$r"}, {1000, "p"}}, kNeverEnds, 'p', ""},
+        TimingCase{"ReplyCutAfterItsEscape",
+                   {{0, "\x1b]11;rgb:0/0/0\x1b"}, {1000, "r"}},
+                   kNeverEnds,
+                   'r',
+                   ""},
+        TimingCase{"SequenceThatNeverEnds", {{0, "\x1b[?1;2"}, {1000, "s"}}, kNeverEnds, 's', ""},
+        TimingCase{"OldestMouseCutShort", {{0, "\x1b[M !"}, {1000, "t"}}, kNeverEnds, 't', ""}),
+    [](const ::testing::TestParamInfo<TimingCase>& param) {
+        return std::string(param.param.name);
+    });
+
+INSTANTIATE_TEST_SUITE_P(
+    KeysLikeReports, KeyReaderTiming,
+    ::testing::Values(
+        // ESC and a string's introducer with nothing after it within the
+        // pause is Alt with that key.
+        TimingCase{"AltShiftP", {{0, "\x1bP"}, {300, "q"}}, kNeverEnds, 0, "q", kKeyPauseMs},
+        TimingCase{"AltRightBracket", {{0, "\x1b]"}, {300, "q"}}, kNeverEnds, 0, "q"},
+        TimingCase{"AltShiftX", {{0, "\x1bX"}}, kNeverEnds, 0, ""},
+        TimingCase{"AltCaret", {{0, "\x1b^"}}, kNeverEnds, 0, ""},
+        TimingCase{"AltUnderscore", {{0, "\x1b_"}}, kNeverEnds, 0, ""},
+        TimingCase{"AltBracket", {{0, "\x1b["}}, kNeverEnds, 0, ""},
+        // ESC [ M alone is a key, not the start of a mouse report.
+        TimingCase{"BracketMAlone", {{0, "\x1b[M"}, {300, "q"}}, kNeverEnds, 0, "q"},
+        TimingCase{"ModifiedF3", {{0, "\x1b[1;5R"}}, kNeverEnds, 0, "", 0},
+        TimingCase{"RxvtShiftInsert", {{0, "\x1b[2$q"}}, kNeverEnds, 0, "q"}),
+    [](const ::testing::TestParamInfo<TimingCase>& param) {
+        return std::string(param.param.name);
+    });
+
+}  // namespace
+}  // namespace bubblesort
