@@ -171,7 +171,8 @@ void set_terminal_colour(TextColour colour) noexcept {
     g_terminal_colour = colour.encoded();
 }
 
-std::array<char, 4096> g_buffer{};
+constexpr std::size_t kBufferSize = 4096;
+std::array<char, kBufferSize> g_buffer{};
 std::size_t g_buffered = 0;
 TextColour g_wanted = TextColour::untouched();    // the colour set last
 TextColour g_gathered = TextColour::untouched();  // the colour the gathered text ends in
@@ -219,10 +220,21 @@ void send_now(const Sequence& sequence) noexcept {
     send(g_out_now, sequence.bytes.data(), sequence.size);
 }
 
-// Sends what has been gathered, waiting for the terminal.
+// Sends what has been gathered, waiting for the terminal. From the
+// background the text goes out as any background job's output does, but the
+// program's colour must not stay on a terminal that belongs to the job in the
+// foreground, and no reset may follow from there: so the default foreground
+// goes out at the end of the same write, and the colour counts as given back,
+// to be taken again once the program is in the foreground.
 void flush_output() noexcept {
     if (g_buffered == 0) {
         return;
+    }
+    const bool from_background = g_gathered.is_showing() && !in_foreground_of(g_out);
+    if (from_background) {  // gather leaves room for it
+        std::memcpy(g_buffer.data() + g_buffered, kDefaultForeground.bytes.data(),
+                    kDefaultForeground.size);
+        g_buffered += kDefaultForeground.size;
     }
     if (g_gathered.is_showing()) {
         const SignalsHeld held;
@@ -230,14 +242,23 @@ void flush_output() noexcept {
     }
     send(g_out, g_buffer.data(), g_buffered);
     g_buffered = 0;
+    if (from_background) {
+        const SignalsHeld held;
+        if (terminal_colour().is_showing()) {
+            set_terminal_colour(terminal_colour().given_back());
+        }
+        g_gathered = TextColour::untouched();  // text gathered after this brings its colour again
+    }
 }
 
 // Adds text to what is gathered, sending first when it would not fit, and
-// sending text larger than the whole buffer on its own.
+// sending text larger than the whole buffer on its own. Room for the default
+// foreground is always kept at the end, for flush_output.
 void gather(const char* text, std::size_t size) noexcept {
-    if (size > g_buffer.size() - g_buffered) {
+    constexpr std::size_t kRoom = kBufferSize - kDefaultForeground.size;
+    if (size > kRoom - g_buffered) {
         flush_output();
-        if (size > g_buffer.size()) {
+        if (size > kRoom) {
             send(g_out, text, size);
             return;
         }

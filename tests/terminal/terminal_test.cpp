@@ -829,7 +829,8 @@ TEST_P(Background, StoppedThenContinuedAndEndedThereItWritesNothing) {
 // With standard input not a terminal and started in the background, the
 // program judges the foreground by the terminal it writes to: the table goes
 // out as any background job's output does (or waits for the foreground, with
-// tostop), but no colour reset is sent from the background.
+// tostop), with the colour reset at the end of the same write, so that the
+// terminal is not left in the table's colour and nothing follows it.
 TEST_P(Background, StartedThereWithInputNotATerminalItSendsNoColourFromThere) {
     SessionOptions options;
     options.job_control = true;
@@ -846,7 +847,8 @@ TEST_P(Background, StartedThereWithInputNotATerminalItSendsNoColourFromThere) {
         EXPECT_EQ(session.output(), kTableThenDefault);
     } else {
         EXPECT_EQ(outcome(session.wait_for_exit()), 255);
-        EXPECT_EQ(session.output(), kTable) << "the colour reset was sent from the background";
+        EXPECT_EQ(session.output(), kTableThenDefault)
+            << "the terminal is left in the table's colour, or more was written";
     }
 }
 
