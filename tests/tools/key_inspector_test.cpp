@@ -136,13 +136,14 @@ TEST_P(InspectorStatus, IsWhatTheProgramEndsWith) {
     EXPECT_EQ(first_status(session.output()), programs_status) << session.output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, InspectorStatus,
-                         ::testing::Values(StatusCase{"Letter", "a"}, StatusCase{"Enter", "\r"},
-                                           StatusCase{"CtrlC", "\x03"},
-                                           StatusCase{"EscapeAlone", "\x1b"},
-                                           StatusCase{"EAcuteUtf8", "\xc3\xa9"},
-                                           StatusCase{"F5", "\x1b[15~"},
-                                           StatusCase{"Latin1ByteThenUp", "\xe9\x1b[A"}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, InspectorStatus,
+    ::testing::Values(StatusCase{"Letter", "a"}, StatusCase{"Enter", "\r"},
+                      StatusCase{"CtrlC", "\x03"}, StatusCase{"EscapeAlone", "\x1b"},
+                      StatusCase{"EAcuteUtf8", "\xc3\xa9"}, StatusCase{"F5", "\x1b[15~"},
+                      StatusCase{"Latin1ByteThenUp", "\xe9\x1b[A"},
+                      StatusCase{"MouseClickThenLetter", "\x1b[<0;12;5M\x1b[<0;12;5mx"},
+                      StatusCase{"ColourReplyThenLetter", "\x1b]11;rgb:0000/0000/0000\x1b\\y"}));
 
 TEST(KeyInspector, GivesTheModeBackWhenASignalEndsIt) {
     for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
