@@ -4,7 +4,7 @@
 //
 //   node make_page.mjs OUT XTERM_DIR WEB_DIR PROGRAM_JS
 //       the program's page, with PROGRAM_JS's WebAssembly (the .wasm beside
-//       it) as the string programWasm holds
+//       it) in programWasm
 //   node make_page.mjs --floor OUT XTERM_DIR WEB_DIR BYTES_FILE
 //       the benchmark's floor: the same page and terminal, no program; one
 //       line of script writes the bytes of BYTES_FILE to the terminal
@@ -32,9 +32,9 @@ function scriptText(code) {
     return code.replace(/<\/(script)/gi, "<\\/$1").replace(/<!--/g, "<\\!--");
 }
 
-// Returns xterm.js's module as an expression of its Terminal class: the
-// module's code in a function that returns what the module exports, without
-// the comment that points at its source map (which the page does not have).
+// Returns xterm.js's module as a function that returns its Terminal class:
+// the module's code, which returns what the module exports, without the
+// comment that points at its source map (which the page does not have).
 function terminalClass() {
     const code = read(join(xtermDir, "lib", "xterm.mjs"));
     const ending = /export\s*\{\s*([\w$]+)\s+as\s+Terminal\s*\}\s*;?\s*(\/\/# sourceMappingURL=\S*\s*)?$/;
@@ -42,17 +42,20 @@ function terminalClass() {
     if (!match) {
         throw new Error("xterm.mjs does not end in the export of Terminal this page expects");
     }
-    return `(() => {\n"use strict";\n${code.slice(0, match.index)}\nreturn ${match[1]};\n})()`;
+    return `function terminalClass() {\n"use strict";\n${code.slice(0, match.index)}\nreturn ${match[1]};\n}`;
 }
 
 // Returns a JavaScript string literal of the bytes, one character a byte:
 // the bytes that stand for themselves in a page as Latin-1 characters (so
-// written as UTF-8), the rest escaped. It is smaller, gzipped, than base64.
+// written as UTF-8), the rest escaped. Gzipped, it is smaller than base64.
 function byteString(bytes) {
     let text = "";
-    for (const byte of bytes) {
+    bytes.forEach((byte, i) => {
+        const next = bytes[i + 1];
         if (byte === 0x22 || byte === 0x5c) {
             text += `\\${String.fromCharCode(byte)}`;
+        } else if (byte === 0 && !(next >= 0x30 && next <= 0x39)) {
+            text += "\\0"; // a NUL not followed by a digit, which would make it another escape
         } else if (byte < 0x20 || (byte >= 0x7f && byte <= 0x9f) || byte === 0x3c) {
             // Control characters, which a page does not keep as they are, and
             // "<", which could start the end of the script element.
@@ -60,7 +63,7 @@ function byteString(bytes) {
         } else {
             text += String.fromCharCode(byte);
         }
-    }
+    });
     return `"${text}"`;
 }
 
@@ -82,17 +85,37 @@ function ownScript(code) {
         .replace(/\n\n+/g, "\n");
 }
 
-let program = "";
+// The page's own script: the program started (start.js; its WebAssembly
+// compiles meanwhile), the terminal (terminal.js), and the program run
+// (run.js); or, for the floor, the terminal and one line that writes the
+// bytes. The terminal's class and the program's WebAssembly come from
+// functions at the end of the script, where they are smaller gzipped.
+let programScript = "";
+let start = "";
 let run;
+let wasm = "";
 if (floor) {
     const bytes = readFileSync(input);
     run = `terminal.write(Uint8Array.from(atob("${bytes.toString("base64")}"), (c) => c.charCodeAt(0)));`;
 } else {
-    program = `<script>\n${scriptText(read(input))}\n</script>\n`;
-    const wasm = readFileSync(input.replace(/\.js$/, ".wasm"));
-    run = `const programWasm = Uint8Array.from(${byteString(wasm)}, (c) => c.charCodeAt(0));\n${ownScript(read(join(webDir, "run.js")))}`;
+    programScript = `<script>\n${scriptText(read(input))}\n</script>\n`;
+    start = ownScript(read(join(webDir, "start.js")));
+    run = ownScript(read(join(webDir, "run.js")));
+    const bytes = byteString(readFileSync(input.replace(/\.js$/, ".wasm")));
+    wasm = `function programWasm() {\nreturn Uint8Array.from(${bytes}, (c) => c.charCodeAt(0));\n}`;
 }
-const page = `${program}<script>\n(() => {\n"use strict";\nconst Terminal = ${scriptText(terminalClass())};\n${scriptText(ownScript(read(join(webDir, "terminal.js"))))}\n${scriptText(run)}\n})();\n</script>`;
+const script = [
+    "(() => {",
+    '"use strict";',
+    start,
+    "const Terminal = terminalClass();",
+    ownScript(read(join(webDir, "terminal.js"))),
+    run,
+    terminalClass(),
+    wasm,
+    "})();",
+].join("\n");
+const page = `${programScript}<script>\n${scriptText(script)}\n</script>`;
 
 const template = read(join(webDir, "page.html"));
 const parts = {

@@ -3,11 +3,7 @@
 // bytes the terminal sends for it; the line under the terminal then shows its
 // exit status. Key presses from before the wait are kept for it in order, as
 // a terminal keeps type-ahead. Each load of the page is a new run.
-// programWasm, the program's WebAssembly, is put before this script when the
-// page is made.
 const encoder = new TextEncoder();
-const typed = []; // key presses not yet read, each the bytes the terminal sent
-let deliver = null; // the waiting read's resolve, while the program waits
 
 terminal.onData((data) => {
     const bytes = encoder.encode(data);
@@ -20,22 +16,7 @@ terminal.onData((data) => {
     }
 });
 
-// Returns a promise of the next key press's bytes.
-function nextKey() {
-    say("press any key");
-    if (typed.length > 0) {
-        return Promise.resolve(typed.shift());
-    }
-    return new Promise((resolve) => {
-        deliver = resolve;
-    });
-}
-
-createBubblesort({
-    wasmBinary: programWasm,
-    terminalWrite: (bytes) => terminal.write(bytes),
-    terminalKey: nextKey,
-})
+started
     .then((program) => program.ccall("main", "number", [], [], { async: true }))
     .then((status) => {
         terminal.options.disableStdin = true;

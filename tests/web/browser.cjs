@@ -117,9 +117,13 @@ async function newTab(browser, viewport = { width: 1000, height: 700 }) {
 
 // Loads url in tab with the clock pinned to second (whole seconds, plus
 // extraMs within it; null leaves the clock alone), recording the program's
-// writes and keys.
-async function load(tab, url, second, extraMs = 0) {
+// writes and keys. then, a function, runs in the page after the recording is
+// set up, with thenArgument.
+async function load(tab, url, second, extraMs = 0, then = null, thenArgument = null) {
     await tab.evaluateOnNewDocument(recordPage, second === null ? null : second * 1000 + extraMs);
+    if (then) {
+        await tab.evaluateOnNewDocument(then, thenArgument);
+    }
     await tab.goto(url, { waitUntil: "load" });
 }
 
