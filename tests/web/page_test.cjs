@@ -324,9 +324,10 @@ async function eventsCase(browser) {
 
 // The screenshot, read by its pixels: yellow in the header and the labels,
 // green in the starting row's values, bright white in a pass row's, on black.
-// The picture is kept as web-screenshot.png in the working directory.
+// The picture is kept as web-screenshot.png in the working directory (the
+// README's docs/web.png is one).
 async function screenshotCase(browser) {
-    const session = await openPage(browser, 1);
+    const session = await openPage(browser, 1, 0, { width: 700, height: 530 });
     const { tab } = session;
     await waitForRows(tab, textOf(cellsOf(nativeRun(1, [0x71]).bytes)));
     const png = await tab.screenshot({ type: "png" });
@@ -355,12 +356,20 @@ async function screenshotCase(browser) {
             return { x: box.x, y: box.y + 1, width: box.width, height: box.height - 2 };
         };
         const rows = [...document.querySelectorAll(".xterm-rows > div")].slice(0, 3);
-        return rows.map((row) => ({ label: boxOf(row, 0, 4), values: boxOf(row, 4, 64) }));
+        const regions = rows.map((row) => ({ label: boxOf(row, 0, 4), values: boxOf(row, 4, 64) }));
+        // And the terminal's right and bottom edges, where a scroll bar would show.
+        const box = document.getElementById("terminal").getBoundingClientRect();
+        regions.push({
+            right: { x: box.right - 24, y: box.y, width: 24, height: box.height },
+            bottom: { x: box.x, y: box.bottom - 24, width: box.width, height: 24 },
+        });
+        return regions;
     });
     const counts = await countColours(browser, png, [
         ["header label", regions[0].label], ["header values", regions[0].values],
         ["start label", regions[1].label], ["start values", regions[1].values],
         ["pass label", regions[2].label], ["pass values", regions[2].values],
+        ["right edge", regions[3].right], ["bottom edge", regions[3].bottom],
     ]);
     console.log(JSON.stringify(counts));
     const yellow = "#ffff55", green = "#00aa00", white = "#ffffff";
@@ -380,6 +389,11 @@ async function screenshotCase(browser) {
     only("start values", green);
     only("pass label", yellow);
     only("pass values", white);
+    // The console's black to the terminal's edges: no scroll bar, nothing drawn.
+    for (const edge of ["right edge", "bottom edge"]) {
+        const { "#000000": black, ...rest } = counts[edge];
+        assert.ok(black > 0 && Object.values(rest).every((n) => n === 0), `${edge}: black alone`);
+    }
     checkQuiet(session);
 }
 
