@@ -28,8 +28,8 @@ const kTimeTarget = 1.2; // the page's time over the floor's, at most
 // Runs in a page before its scripts: records when each part of the page's
 // work is done (performance.now(), from the navigation's start) in
 // window.bubblesortTimes: Emscripten's script run (programScript), the
-// page's script started and the WebAssembly set compiling (programStart),
-// the program instantiated (instantiated: once it is compiled and the page's
+// page's script started and the program's WebAssembly instantiated
+// (programStart), the program ready to start (instantiated: once the page's
 // script has run, the terminal's code and the terminal's opening), its first
 // write (firstWrite), and the table's last row (lastRow) in the terminal's
 // rows (lastRowShown).
@@ -167,9 +167,9 @@ async function main() {
         const ms = (value) => `${value.toFixed(1)} ms`;
         console.log("where the page's time goes (medians from the navigation's start, each from the last):");
         console.log(`  Emscripten's script read and run:            ${ms(step(pageTimes, null, "programScript"))}`);
-        console.log(`  to the page's script, WebAssembly compiling: ${ms(step(pageTimes, "programScript", "programStart"))}`);
-        console.log(`  the terminal's code run, the terminal open,`);
-        console.log(`  the program instantiated:                    ${ms(step(pageTimes, "programStart", "instantiated"))}`);
+        console.log(`  to the page's script's start:                ${ms(step(pageTimes, "programScript", "programStart"))}`);
+        console.log(`  the WebAssembly instantiated, the terminal's`);
+        console.log(`  code run, the terminal open:                 ${ms(step(pageTimes, "programStart", "instantiated"))}`);
         console.log(`  the program run to its one write:            ${ms(step(pageTimes, "instantiated", "firstWrite"))}`);
         console.log(`  the terminal parsing and drawing the table:  ${ms(step(pageTimes, "firstWrite", "lastRowShown"))}`);
         console.log(`the floor: its document parsed, the terminal's code run and the bytes written ` +
