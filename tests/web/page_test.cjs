@@ -9,6 +9,9 @@
 //   node page_test.cjs events         modifiers alone, clicks, resizes and a
 //                                     focus change leave the run waiting
 //   node page_test.cjs screenshot     the three colours, found by pixels
+//   node page_test.cjs background_compile
+//                                     the run, where WebAssembly is compiled
+//                                     in the background only
 //
 // In every case the page writes no error to the console and makes no request
 // but for itself. BUBBLESORT_PAGE names the page, BUBBLESORT_NATIVE_REFERENCE
@@ -207,6 +210,27 @@ async function tableCase(browser, second) {
     assert.equal(await statusReads(tab, /^exit status/), `exit status ${native.status}`);
     record = await recordOf(tab);
     assert.equal(record.writes.length, 2, "the colour reset, written on its own at the end");
+    assert.equal(hexOf(record.writes.flat()), hexOf(native.bytes), "every byte, as the native program's");
+    checkQuiet(session);
+}
+
+// The program runs where the browser will not compile WebAssembly on the
+// spot (as Chromium refuses, on the page's thread, modules above a size it
+// sets): the page then instantiates it in the background.
+async function backgroundCompileCase(browser) {
+    const session = await newTab(browser);
+    await session.tab.evaluateOnNewDocument(() => {
+        WebAssembly.Module = function refuse() {
+            throw new RangeError("WebAssembly.Module(): compiling on the page's thread is refused");
+        };
+    });
+    await load(session.tab, pageUrl, 1);
+    await statusReads(session.tab, "press any key");
+    const native = nativeRun(1, [0x71]);
+    await waitForRows(session.tab, textOf(cellsOf(native.bytes)));
+    await session.tab.keyboard.press("q");
+    assert.equal(await statusReads(session.tab, /^exit status/), `exit status ${native.status}`);
+    const record = await recordOf(session.tab);
     assert.equal(hexOf(record.writes.flat()), hexOf(native.bytes), "every byte, as the native program's");
     checkQuiet(session);
 }
@@ -434,9 +458,10 @@ async function main() {
         keys: keysCase,
         events: eventsCase,
         screenshot: screenshotCase,
+        background_compile: backgroundCompileCase,
     };
     if (!cases[what] || !pagePath || !reference || (what === "table" && !/^\d+$/.test(argument ?? ""))) {
-        console.error("usage: page_test.cjs table SECOND | keys | events | screenshot");
+        console.error("usage: page_test.cjs table SECOND | keys | events | screenshot | background_compile");
         console.error("with BUBBLESORT_PAGE and BUBBLESORT_NATIVE_REFERENCE set");
         process.exit(2);
     }
