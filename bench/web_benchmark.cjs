@@ -100,6 +100,8 @@ async function timedLoad(browser, url, lastRow) {
     return times;
 }
 
+// Records the program's bytes, makes the floor from them, times the paired
+// loads and prints the figures.
 async function main() {
     const [mode, pagePath, floorPath, xtermDir, webDir, loadsText] = process.argv.slice(2);
     const loads = Number(loadsText);

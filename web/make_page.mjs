@@ -85,9 +85,8 @@ function ownScript(code) {
         .replace(/\n\n+/g, "\n");
 }
 
-// The page's own script: the program started (start.js; its WebAssembly
-// compiles meanwhile), the terminal (terminal.js), and the program run
-// (run.js); or, for the floor, the terminal and one line that writes the
+// The page's own script: the program started (start.js), the terminal
+// (terminal.js), and the program run (run.js); or, for the floor, the terminal and one line that writes the
 // bytes. The terminal's class and the program's WebAssembly come from
 // functions at the end of the script, where they are smaller gzipped.
 let programScript = "";

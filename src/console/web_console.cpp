@@ -46,6 +46,35 @@ EM_ASYNC_JS(int, page_terminal_key, (unsigned char* bytes, int capacity), {
 });
 // clang-format on
 
+// Asyncify's runtime asks for one block while the program waits for its key
+// (the suspended program's stack, a small header and the size Emscripten
+// gives it, 4 KiB) and gives it back when the program goes on. The program
+// has no heap, so this is the allocator the runtime gets: that one block, in
+// static storage, and nothing for any other request.
+namespace {
+
+constexpr std::size_t kSuspendedStackSize = 4096 + 16;
+alignas(16) std::array<unsigned char, kSuspendedStackSize> g_suspended_stack{};
+bool g_suspended_stack_taken = false;
+
+}  // namespace
+
+// Returns the one block when it is free and size fits it, else null.
+extern "C" void* malloc(std::size_t size) {
+    if (g_suspended_stack_taken || size > g_suspended_stack.size()) {
+        return nullptr;
+    }
+    g_suspended_stack_taken = true;
+    return g_suspended_stack.data();
+}
+
+// Takes the block back.
+extern "C" void free(void* block) {
+    if (block == g_suspended_stack.data()) {
+        g_suspended_stack_taken = false;
+    }
+}
+
 namespace bubblesort {
 namespace {
 

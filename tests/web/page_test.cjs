@@ -451,6 +451,7 @@ async function countColours(browser, png, regions) {
     }, png.toString("base64"), regions);
 }
 
+// Runs the case the command line names in a fresh headless Chromium.
 async function main() {
     const [what, argument] = process.argv.slice(2);
     const cases = {
