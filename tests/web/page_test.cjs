@@ -12,6 +12,7 @@
 //   node page_test.cjs background_compile
 //                                     the run, where WebAssembly is compiled
 //                                     in the background only
+//   node page_test.cjs reload         a reload is a new run, seeded anew
 //
 // In every case the page writes no error to the console and makes no request
 // but for itself. BUBBLESORT_PAGE names the page, BUBBLESORT_NATIVE_REFERENCE
@@ -232,6 +233,30 @@ async function backgroundCompileCase(browser) {
     assert.equal(await statusReads(session.tab, /^exit status/), `exit status ${native.status}`);
     const record = await recordOf(session.tab);
     assert.equal(hexOf(record.writes.flat()), hexOf(native.bytes), "every byte, as the native program's");
+    checkQuiet(session);
+}
+
+// A reload is a new run, seeded by the time then: loaded at second 1 and
+// reloaded at second 2, the page shows second 2's table, as the native
+// program does, from one write of its own, and a key then ends that run.
+async function reloadCase(browser) {
+    const session = await openPage(browser, 1);
+    const { tab } = session;
+    const first = nativeRun(1, [0x71]);
+    const second = nativeRun(2, [0x71]);
+    await waitForRows(tab, textOf(cellsOf(first.bytes)));
+    // Runs after the first pinning on every load from now on, so it wins.
+    await tab.evaluateOnNewDocument(() => {
+        Date.now = () => 2000;
+    });
+    await tab.reload({ waitUntil: "load" });
+    await statusReads(tab, "press any key");
+    await waitForRows(tab, textOf(cellsOf(second.bytes)));
+    const record = await recordOf(tab);
+    assert.equal(record.writes.length, 1, "the reloaded page's own one write");
+    assert.equal(hexOf(record.writes[0]), hexOf(second.bytes.slice(0, -kResetColour.length)));
+    await tab.keyboard.press("q");
+    assert.equal(await statusReads(tab, /^exit status/), `exit status ${second.status}`);
     checkQuiet(session);
 }
 
@@ -460,9 +485,10 @@ async function main() {
         events: eventsCase,
         screenshot: screenshotCase,
         background_compile: backgroundCompileCase,
+        reload: reloadCase,
     };
     if (!cases[what] || !pagePath || !reference || (what === "table" && !/^\d+$/.test(argument ?? ""))) {
-        console.error("usage: page_test.cjs table SECOND | keys | events | screenshot | background_compile");
+        console.error("usage: page_test.cjs table SECOND | keys | events | screenshot | background_compile | reload");
         console.error("with BUBBLESORT_PAGE and BUBBLESORT_NATIVE_REFERENCE set");
         process.exit(2);
     }
