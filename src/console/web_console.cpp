@@ -1,6 +1,6 @@
 // SystemConsole in a web page, on the terminal emulator the page draws.
 //
-// The page (web/run.js) hands the program two functions on its module object:
+// The page (web/start.js) hands the program two functions on its module object:
 // terminalWrite(bytes), which writes bytes to the page's terminal, and
 // terminalKey(), a promise of the bytes the terminal sends for the next key
 // press (its type-ahead first). The program reaches them through the two
