@@ -212,6 +212,13 @@ execute_process(COMMAND zip -X -D -9 -q ${OUTPUT_DIR}/${windows}.zip ${windows}/
                         ${windows}/LICENSE.txt ${windows}/README.txt
                 WORKING_DIRECTORY ${stage} COMMAND_ERROR_IS_FATAL ANY)
 
+# --- The web page ------------------------------------------------------------
+
+# One file as it is built: it holds no time stamp or path of its own.
+set(web bubblesort-${VERSION}-web.html)
+file(COPY_FILE ${WEB_PAGE} ${OUTPUT_DIR}/${web})
+file(CHMOD ${OUTPUT_DIR}/${web} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
 # --- Checksums ---------------------------------------------------------------
 
 set(sums "")

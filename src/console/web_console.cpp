@@ -1,0 +1,177 @@
+// SystemConsole in a web page, on the terminal emulator the page draws.
+//
+// The page (web/start.js) hands the program two functions on its module object:
+// terminalWrite(bytes), which writes bytes to the page's terminal, and
+// terminalKey(), a promise of the bytes the terminal sends for the next key
+// press (its type-ahead first). The program reaches them through the two
+// JavaScript functions below; the key wait suspends the program (Asyncify)
+// until the promise is kept.
+//
+// The terminal is sent exactly what the POSIX build sends a terminal: the
+// text is gathered and goes out in one write just before the key wait, with
+// these control sequences and no others:
+//   ESC [ 2 2 ; 3 n m   normal intensity and normal colour n (n = 0..7 in ANSI
+//                       order), for palette colours 0 to 7
+//   ESC [ 9 n m         bright colour n, for palette colours 8 to 15
+//   ESC [ 2 2 ; 3 9 m   normal intensity and the terminal's default
+//                       foreground: at the end, written on its own after the key
+// The key's bytes are decoded by the same decoder as on a POSIX terminal, so
+// the program ends with the same code for the same key.
+
+#include <emscripten.h>
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "console/key_decoder.hpp"
+#include "console/system_console.hpp"
+
+// The two functions' bodies are JavaScript, which clang-format would lay out as C++.
+// clang-format off
+
+// Writes size bytes from text to the page's terminal, copied out of the
+// program's memory, since the terminal parses what it is given later.
+EM_JS(void, page_terminal_write, (const char* text, std::size_t size), {
+    Module["terminalWrite"](HEAPU8.slice(text, text + size));
+});
+
+// Waits for the next key press on the page's terminal and returns how many of
+// its bytes it put in bytes (at most capacity).
+EM_ASYNC_JS(int, page_terminal_key, (unsigned char* bytes, int capacity), {
+    const key = await Module["terminalKey"]();
+    const size = Math.min(key.length, capacity);
+    HEAPU8.set(key.subarray(0, size), bytes);
+    return size;
+});
+// clang-format on
+
+// Asyncify's runtime asks for one block while the program waits for its key
+// (the suspended program's stack, a small header and the size Emscripten
+// gives it, 4 KiB) and gives it back when the program goes on. The program
+// has no heap, so this is the allocator the runtime gets: that one block, in
+// static storage, and nothing for any other request.
+namespace {
+
+constexpr std::size_t kSuspendedStackSize = 4096 + 16;
+alignas(16) std::array<unsigned char, kSuspendedStackSize> g_suspended_stack{};
+bool g_suspended_stack_taken = false;
+
+}  // namespace
+
+// Returns the one block when it is free and size fits it, else null.
+extern "C" void* malloc(std::size_t size) {
+    if (g_suspended_stack_taken || size > g_suspended_stack.size()) {
+        return nullptr;
+    }
+    g_suspended_stack_taken = true;
+    return g_suspended_stack.data();
+}
+
+// Takes the block back.
+extern "C" void free(void* block) {
+    if (block == g_suspended_stack.data()) {
+        g_suspended_stack_taken = false;
+    }
+}
+
+namespace bubblesort {
+namespace {
+
+// Colour states besides the palette's 0 to 15, for what the terminal was last sent.
+constexpr int kNoColour = -1;           // nothing yet: the terminal's own colours stand
+constexpr int kDefaultForeground = 16;  // normal intensity and the default foreground
+
+// Bytes of one key press read; a press sends at most a few (F12 with
+// modifiers is seven), more only for a paste, whose first key counts.
+constexpr int kMaxKeyBytes = 32;
+
+// A control sequence of at most eight bytes.
+struct Sequence {
+    std::array<char, 8> bytes;
+    std::size_t size;
+};
+
+// Returns the sequence that brings colour state n (a palette colour 0 to 15,
+// or kDefaultForeground).
+constexpr Sequence colour_sequence(int n) noexcept {
+    if (n == kDefaultForeground) {
+        return {{'\x1b', '[', '2', '2', ';', '3', '9', 'm'}, 8};
+    }
+    // The palette numbers blue as bit 0 and red as bit 2; ANSI the other way round.
+    const char ansi = static_cast<char>('0' + (((n & 1) << 2) | (n & 2) | ((n & 4) >> 2)));
+    if ((n & 8) != 0) {
+        return {{'\x1b', '[', '9', ansi, 'm'}, 5};
+    }
+    return {{'\x1b', '[', '2', '2', ';', '3', ansi, 'm'}, 8};
+}
+
+// The text gathered for the one write, and the colours set and gathered.
+std::array<char, 4096> g_buffer{};
+std::size_t g_buffered = 0;
+int g_wanted = kNoColour;    // the colour set last
+int g_gathered = kNoColour;  // the colour the gathered text ends in
+
+// Sends what has been gathered, in one write.
+void flush_output() noexcept {
+    if (g_buffered > 0) {
+        page_terminal_write(g_buffer.data(), g_buffered);
+        g_buffered = 0;
+    }
+}
+
+// Adds text to what is gathered, sending first when it would not fit, and
+// sending text larger than the whole buffer on its own.
+void gather(const char* text, std::size_t size) noexcept {
+    if (size > g_buffer.size() - g_buffered) {
+        flush_output();
+        if (size > g_buffer.size()) {
+            page_terminal_write(text, size);
+            return;
+        }
+    }
+    std::memcpy(g_buffer.data() + g_buffered, text, size);
+    g_buffered += size;
+}
+
+}  // namespace
+
+SystemConsole::SystemConsole() noexcept = default;
+
+SystemConsole::~SystemConsole() {
+    flush_output();
+    if (g_gathered != kNoColour) {
+        const Sequence reset = colour_sequence(kDefaultForeground);
+        page_terminal_write(reset.bytes.data(), reset.size);
+        g_gathered = kNoColour;
+    }
+}
+
+void SystemConsole::set_colour(Colour colour) noexcept {
+    g_wanted = static_cast<int>(colour);
+}
+
+void SystemConsole::write(std::string_view text) noexcept {
+    if (text.empty()) {
+        return;
+    }
+    if (g_wanted != g_gathered && g_wanted != kNoColour) {
+        const Sequence sequence = colour_sequence(g_wanted);
+        gather(sequence.bytes.data(), sequence.size);
+        g_gathered = g_wanted;
+    }
+    gather(text.data(), text.size());
+}
+
+int SystemConsole::read_key() noexcept {
+    flush_output();
+    std::array<unsigned char, kMaxKeyBytes> bytes{};
+    const int size = page_terminal_key(bytes.data(), kMaxKeyBytes);
+    if (size <= 0) {
+        return kNoInput;
+    }
+    // All of the press has arrived: what it holds is its key, cut short or not.
+    return decode_key(bytes.data(), static_cast<std::size_t>(size), false).code;
+}
+
+}  // namespace bubblesort

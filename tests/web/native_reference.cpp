@@ -1,0 +1,80 @@
+// What the native program does for a given second and key, for the web
+// page's tests to compare with: it runs on a pseudo-terminal with its clock
+// pinned to the second (through run_pinned), the key's bytes are typed once
+// it waits, and everything it wrote and its exit status are printed.
+//
+//   native_reference SECOND KEY_HEX
+//
+// KEY_HEX is the key's bytes in hexadecimal ("71" for q, "1b5b3135" "7e" for
+// F5). Prints one line: the exit status, a space, and every byte the program
+// wrote to the terminal in hexadecimal.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "terminal_session.hpp"
+
+namespace {
+
+using bubblesort::terminal_runner::SessionOptions;
+using bubblesort::terminal_runner::TerminalSession;
+
+// Returns the bytes that hex spells, two digits a byte; throws on anything else.
+std::string bytes_of(const std::string& hex) {
+    if (hex.empty() || hex.size() % 2 != 0 ||
+        hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        throw std::invalid_argument("a key's bytes, in pairs of hexadecimal digits");
+    }
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+// Returns the bytes in hexadecimal, two digits a byte.
+std::string hex_of(const std::string& bytes) {
+    std::string hex;
+    for (const char byte : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(byte));
+        hex += digits;
+    }
+    return hex;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: native_reference SECOND KEY_HEX\n");
+        return 2;
+    }
+    try {
+        const std::string key = bytes_of(argv[2]);
+        SessionOptions options;
+        options.program = RUN_PINNED;
+        options.arguments = {argv[1], BUBBLESORT_PROGRAM};
+        options.clock_pinned = false;  // run_pinned pins it, to the second given
+        TerminalSession session(options);
+        if (!session.wait_for_single_key_mode()) {
+            std::fprintf(stderr, "native_reference: the program never waited for its key\n");
+            return 1;
+        }
+        session.type(key);
+        const std::optional<int> status = session.wait_for_exit();
+        if (!status || !WIFEXITED(*status)) {
+            std::fprintf(stderr, "native_reference: the program did not exit after the key\n");
+            return 1;
+        }
+        std::printf("%d %s\n", WEXITSTATUS(*status), hex_of(session.output()).c_str());
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "native_reference: %s\n", error.what());
+        return 2;
+    }
+}

@@ -1,0 +1,133 @@
+// Makes the one self-contained page: the template with the terminal's styles
+// and code from the @xterm/xterm package, the program (Emscripten's script
+// with the WebAssembly inlined) and the page's own scripts, all inlined.
+//
+//   node make_page.mjs OUT XTERM_DIR WEB_DIR PROGRAM_JS
+//       the program's page, with PROGRAM_JS's WebAssembly (the .wasm beside
+//       it) in programWasm
+//   node make_page.mjs --floor OUT XTERM_DIR WEB_DIR BYTES_FILE
+//       the benchmark's floor: the same page and terminal, no program; one
+//       line of script writes the bytes of BYTES_FILE to the terminal
+//
+// The result depends on nothing but its inputs, so that it is the same byte
+// for byte from any checkout at any time.
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+const args = process.argv.slice(2);
+const floor = args[0] === "--floor";
+if (floor) {
+    args.shift();
+}
+if (args.length !== 4) {
+    console.error("usage: make_page.mjs [--floor] OUT XTERM_DIR WEB_DIR PROGRAM_JS|BYTES_FILE");
+    process.exit(2);
+}
+const [out, xtermDir, webDir, input] = args;
+const read = (path) => readFileSync(path, "utf8");
+
+// Returns JavaScript made safe to stand inside a script element: no "</script"
+// (nor "<!--", which changes how the element's end is found) in it.
+function scriptText(code) {
+    return code.replace(/<\/(script)/gi, "<\\/$1").replace(/<!--/g, "<\\!--");
+}
+
+// Returns xterm.js's module as a function that returns its Terminal class:
+// the module's code, which returns what the module exports, without the
+// comment that points at its source map (which the page does not have).
+function terminalClass() {
+    const code = read(join(xtermDir, "lib", "xterm.mjs"));
+    const ending = /export\s*\{\s*([\w$]+)\s+as\s+Terminal\s*\}\s*;?\s*(\/\/# sourceMappingURL=\S*\s*)?$/;
+    const match = code.match(ending);
+    if (!match) {
+        throw new Error("xterm.mjs does not end in the export of Terminal this page expects");
+    }
+    return `function terminalClass() {\n"use strict";\n${code.slice(0, match.index)}\nreturn ${match[1]};\n}`;
+}
+
+// Returns a JavaScript string literal of the bytes, one character a byte:
+// the bytes that stand for themselves in a page as Latin-1 characters (so
+// written as UTF-8), the rest escaped. Gzipped, it is smaller than base64.
+function byteString(bytes) {
+    let text = "";
+    bytes.forEach((byte, i) => {
+        const next = bytes[i + 1];
+        if (byte === 0x22 || byte === 0x5c) {
+            text += `\\${String.fromCharCode(byte)}`;
+        } else if (byte === 0 && !(next >= 0x30 && next <= 0x39)) {
+            text += "\\0"; // a NUL not followed by a digit, which would make it another escape
+        } else if (byte < 0x20 || (byte >= 0x7f && byte <= 0x9f) || byte === 0x3c) {
+            // Control characters, which a page does not keep as they are, and
+            // "<", which could start the end of the script element.
+            text += `\\x${byte.toString(16).padStart(2, "0")}`;
+        } else {
+            text += String.fromCharCode(byte);
+        }
+    });
+    return `"${text}"`;
+}
+
+// Returns CSS with its comments taken out, except a licence's, and without
+// the indentation and blank lines.
+function styleText(css) {
+    return css
+        .replace(/\/\*[\s\S]*?\*\//g, (comment) => (comment.includes("@license") ? comment : ""))
+        .replace(/^[ \t]+/gm, "")
+        .replace(/\n\n+/g, "\n");
+}
+
+// Returns the page's own script without its comment lines, indentation and
+// blank lines, which the page has no use for.
+function ownScript(code) {
+    return code
+        .replace(/^[ \t]*\/\/.*\n/gm, "")
+        .replace(/^[ \t]+/gm, "")
+        .replace(/\n\n+/g, "\n");
+}
+
+// The page's own script: the program started (start.js), the terminal
+// (terminal.js), and the program run (run.js); or, for the floor, the terminal and one line that writes the
+// bytes. The terminal's class and the program's WebAssembly come from
+// functions at the end of the script, where they are smaller gzipped.
+let programScript = "";
+let start = "";
+let run;
+let wasm = "";
+if (floor) {
+    const bytes = readFileSync(input);
+    run = `terminal.write(Uint8Array.from(atob("${bytes.toString("base64")}"), (c) => c.charCodeAt(0)));`;
+} else {
+    programScript = `<script>\n${scriptText(read(input))}\n</script>\n`;
+    start = ownScript(read(join(webDir, "start.js")));
+    run = ownScript(read(join(webDir, "run.js")));
+    const bytes = byteString(readFileSync(input.replace(/\.js$/, ".wasm")));
+    wasm = `function programWasm() {\nreturn Uint8Array.from(${bytes}, (c) => c.charCodeAt(0));\n}`;
+}
+const script = [
+    "(() => {",
+    '"use strict";',
+    start,
+    "const Terminal = terminalClass();",
+    ownScript(read(join(webDir, "terminal.js"))),
+    run,
+    terminalClass(),
+    wasm,
+    "})();",
+].join("\n");
+const page = `${programScript}<script>\n${scriptText(script)}\n</script>`;
+
+const template = read(join(webDir, "page.html"));
+const parts = {
+    "@TERMINAL_STYLE@": styleText(read(join(xtermDir, "css", "xterm.css"))),
+    "@PAGE_STYLE@": styleText(read(join(webDir, "page.css"))),
+    "@SCRIPTS@": page,
+};
+let html = template;
+for (const [marker, text] of Object.entries(parts)) {
+    if (!html.includes(marker)) {
+        throw new Error(`page.html has no ${marker}`);
+    }
+    // A function, so that no "$" in the text is read as a replacement pattern.
+    html = html.replace(marker, () => text);
+}
+writeFileSync(out, html);
