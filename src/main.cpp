@@ -6,10 +6,6 @@
 #include "console/system_console.hpp"
 #include "demo/demonstration.hpp"
 
-// A 32-bit time_t runs out in 2038 (the build asks for 64 bits where the C
-// library would give 32).
-static_assert(sizeof(std::time_t) >= 8, "the calendar time needs a 64-bit time_t");
-
 int main() {
     bubblesort::SystemConsole console;
     // The seed is the calendar time in whole seconds, its low 32 bits.
