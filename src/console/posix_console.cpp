@@ -47,6 +47,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "console/colour_sequences.hpp"
 #include "console/key_reader.hpp"
 #include "console/system_console.hpp"
 
@@ -176,25 +177,6 @@ std::array<char, kBufferSize> g_buffer{};
 std::size_t g_buffered = 0;
 TextColour g_wanted = TextColour::untouched();    // the colour set last
 TextColour g_gathered = TextColour::untouched();  // the colour the gathered text ends in
-
-// A control sequence of at most eight bytes.
-struct Sequence {
-    std::array<char, 8> bytes;
-    std::size_t size;
-};
-
-// Returns the sequence that brings palette colour n (0 to 15).
-constexpr Sequence colour_sequence(int n) noexcept {
-    // The palette numbers blue as bit 0 and red as bit 2; ANSI the other way round.
-    const char ansi = static_cast<char>('0' + (((n & 1) << 2) | (n & 2) | ((n & 4) >> 2)));
-    if ((n & 8) != 0) {
-        return {{'\x1b', '[', '9', ansi, 'm'}, 5};
-    }
-    return {{'\x1b', '[', '2', '2', ';', '3', ansi, 'm'}, 8};
-}
-
-// The sequence that brings normal intensity and the default foreground.
-constexpr Sequence kDefaultForeground = {{'\x1b', '[', '2', '2', ';', '3', '9', 'm'}, 8};
 
 // Writes all of text to fd, retrying after a signal or a short write, and
 // gives up silently on any other failure: on a descriptor that does not

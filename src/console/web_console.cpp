@@ -23,7 +23,9 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
+#include "console/colour_sequences.hpp"
 #include "console/key_decoder.hpp"
 #include "console/system_console.hpp"
 
@@ -78,39 +80,18 @@ extern "C" void free(void* block) {
 namespace bubblesort {
 namespace {
 
-// Colour states besides the palette's 0 to 15, for what the terminal was last sent.
-constexpr int kNoColour = -1;           // nothing yet: the terminal's own colours stand
-constexpr int kDefaultForeground = 16;  // normal intensity and the default foreground
+// The colour set last, and the colour the gathered text ends in; none
+// before the first, when the terminal's own colours stand.
+std::optional<Colour> g_wanted;
+std::optional<Colour> g_gathered;
 
 // Bytes of one key press read; a press sends at most a few (F12 with
 // modifiers is seven), more only for a paste, whose first key counts.
 constexpr int kMaxKeyBytes = 32;
 
-// A control sequence of at most eight bytes.
-struct Sequence {
-    std::array<char, 8> bytes;
-    std::size_t size;
-};
-
-// Returns the sequence that brings colour state n (a palette colour 0 to 15,
-// or kDefaultForeground).
-constexpr Sequence colour_sequence(int n) noexcept {
-    if (n == kDefaultForeground) {
-        return {{'\x1b', '[', '2', '2', ';', '3', '9', 'm'}, 8};
-    }
-    // The palette numbers blue as bit 0 and red as bit 2; ANSI the other way round.
-    const char ansi = static_cast<char>('0' + (((n & 1) << 2) | (n & 2) | ((n & 4) >> 2)));
-    if ((n & 8) != 0) {
-        return {{'\x1b', '[', '9', ansi, 'm'}, 5};
-    }
-    return {{'\x1b', '[', '2', '2', ';', '3', ansi, 'm'}, 8};
-}
-
-// The text gathered for the one write, and the colours set and gathered.
+// The text gathered for the one write.
 std::array<char, 4096> g_buffer{};
 std::size_t g_buffered = 0;
-int g_wanted = kNoColour;    // the colour set last
-int g_gathered = kNoColour;  // the colour the gathered text ends in
 
 // Sends what has been gathered, in one write.
 void flush_output() noexcept {
@@ -140,23 +121,22 @@ SystemConsole::SystemConsole() noexcept = default;
 
 SystemConsole::~SystemConsole() {
     flush_output();
-    if (g_gathered != kNoColour) {
-        const Sequence reset = colour_sequence(kDefaultForeground);
-        page_terminal_write(reset.bytes.data(), reset.size);
-        g_gathered = kNoColour;
+    if (g_gathered) {
+        page_terminal_write(kDefaultForeground.bytes.data(), kDefaultForeground.size);
+        g_gathered.reset();
     }
 }
 
 void SystemConsole::set_colour(Colour colour) noexcept {
-    g_wanted = static_cast<int>(colour);
+    g_wanted = colour;
 }
 
 void SystemConsole::write(std::string_view text) noexcept {
     if (text.empty()) {
         return;
     }
-    if (g_wanted != g_gathered && g_wanted != kNoColour) {
-        const Sequence sequence = colour_sequence(g_wanted);
+    if (g_wanted && g_wanted != g_gathered) {
+        const Sequence sequence = colour_sequence(static_cast<int>(*g_wanted));
         gather(sequence.bytes.data(), sequence.size);
         g_gathered = g_wanted;
     }

@@ -1,0 +1,32 @@
+// The control sequences that colour a terminal's text, as the POSIX and the
+// web consoles send them (the list, and why normal intensity goes with the
+// normal colours, is at the top of posix_console.cpp). Pure: no platform
+// header, so both consoles send the same bytes for the same colour.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace bubblesort {
+
+// A control sequence of at most eight bytes.
+struct Sequence {
+    std::array<char, 8> bytes;
+    std::size_t size;
+};
+
+// Returns the sequence that brings palette colour n (0 to 15): ESC [ 9 n m
+// for the bright colours 8 to 15, ESC [ 2 2 ; 3 n m for the others.
+constexpr Sequence colour_sequence(int n) noexcept {
+    // The palette numbers blue as bit 0 and red as bit 2; ANSI the other way round.
+    const char ansi = static_cast<char>('0' + (((n & 1) << 2) | (n & 2) | ((n & 4) >> 2)));
+    if ((n & 8) != 0) {
+        return {{'\x1b', '[', '9', ansi, 'm'}, 5};
+    }
+    return {{'\x1b', '[', '2', '2', ';', '3', ansi, 'm'}, 8};
+}
+
+// The sequence that brings normal intensity and the default foreground.
+inline constexpr Sequence kDefaultForeground = {{'\x1b', '[', '2', '2', ';', '3', '9', 'm'}, 8};
+
+}  // namespace bubblesort
