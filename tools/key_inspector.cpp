@@ -27,10 +27,12 @@
 
 #include "console/console.hpp"
 #include "console/key_reader.hpp"
+#include "console/posix_single_key_mode.hpp"
 
 namespace {
 
 using bubblesort::KeySource;
+using bubblesort::single_key;
 
 // The key that ends the inspector when it ends two waits in a row.
 constexpr int kEndingKey = 'q';
@@ -46,17 +48,6 @@ constexpr int kNoKey = bubblesort::kNoInput;
 volatile std::sig_atomic_t g_mode_taken = 0;
 termios g_saved_mode{};
 termios g_single_key_mode{};
-
-// Returns mode changed to the program's single-key mode: no line editing or
-// echo, no characters taken for signals, flow control or implementation
-// extensions, carriage return kept as it is, every byte delivered at once.
-termios single_key(termios mode) noexcept {
-    mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
-    return mode;
-}
 
 // Sets the input's mode, retrying after a signal. Safe in a signal handler.
 void set_input_mode(const termios& mode) noexcept {

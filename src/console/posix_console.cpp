@@ -49,6 +49,7 @@
 
 #include "console/colour_sequences.hpp"
 #include "console/key_reader.hpp"
+#include "console/posix_single_key_mode.hpp"
 #include "console/system_console.hpp"
 
 namespace bubblesort {
@@ -292,17 +293,6 @@ int open_terminal(int flags) noexcept {
 volatile std::sig_atomic_t g_single_key = 0;
 termios g_saved_mode{};  // the input's mode before the wait
 termios g_single_key_mode{};
-
-// Returns mode changed to single-key input: no line editing or echo, no
-// characters taken for signals, flow control or implementation extensions,
-// carriage return kept as it is, every byte delivered as soon as it arrives.
-termios single_key(termios mode) noexcept {
-    mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
-    return mode;
-}
 
 // Sets the input's mode, retrying after a signal. Safe in a signal handler.
 void set_input_mode(const termios& mode) noexcept {
