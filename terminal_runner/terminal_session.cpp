@@ -467,4 +467,14 @@ bool same_mode(const termios& a, const termios& b) {
            cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
+int outcome(const std::optional<int>& status) {
+    if (!status) {
+        return -1;
+    }
+    if (WIFEXITED(*status)) {
+        return WEXITSTATUS(*status);
+    }
+    return WIFSIGNALED(*status) ? killed_by(WTERMSIG(*status)) : -2;
+}
+
 }  // namespace bubblesort::terminal_runner

@@ -138,4 +138,14 @@ private:
 // Returns whether two terminal modes are the same in every flag and character.
 bool same_mode(const termios& a, const termios& b);
 
+// Returns a wait_for_exit result as one number a test can compare: the exit
+// code of a normal exit, killed_by(signal) for a death by a signal, or -1 when
+// the run has not ended.
+int outcome(const std::optional<int>& status);
+
+// Returns what outcome gives for a death by signal_number.
+constexpr int killed_by(int signal_number) {
+    return -1000 - signal_number;
+}
+
 }  // namespace bubblesort::terminal_runner

@@ -29,7 +29,8 @@ public:
                 return code;
             }
             const DecodedKey found = next();
-            const bool bell_ends = bytes_[1] == ']';  // an operating system command
+            // Of the strings, an operating system command (ESC ]) may end in BEL.
+            const bool bell_ends = found.what == Decoded::string_open && bytes_[1] == ']';
             take(found.used);
             if (found.what == Decoded::key && code == kNoInput) {
                 code = found.code;

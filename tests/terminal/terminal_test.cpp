@@ -1,7 +1,6 @@
 // The built program on a real pseudo-terminal: what it shows, how it takes its
 // key, its exit status, and the terminal it leaves behind.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -17,6 +16,8 @@ namespace bubblesort::testing {
 namespace {
 
 using terminal_runner::file_contents;
+using terminal_runner::killed_by;
+using terminal_runner::outcome;
 using terminal_runner::same_mode;
 using terminal_runner::SessionOptions;
 using terminal_runner::TerminalSession;
@@ -44,21 +45,6 @@ std::string worked_example_bytes() {
 
 const std::string kTable = worked_example_bytes();
 const std::string kTableThenDefault = kTable + kDefaultForeground;
-
-// Returns the exit code of a normal exit, or -1000 - signal for a death by signal.
-int outcome(const std::optional<int>& status) {
-    if (!status) {
-        return -1;
-    }
-    if (WIFEXITED(*status)) {
-        return WEXITSTATUS(*status);
-    }
-    return WIFSIGNALED(*status) ? -1000 - WTERMSIG(*status) : -2;
-}
-
-constexpr int killed_by(int signal_number) {
-    return -1000 - signal_number;
-}
 
 // Returns a path for a scratch file of this test.
 std::string scratch_path(const char* what) {

@@ -3,7 +3,6 @@
 // the same bytes, ends on its ending key, and gives the mode back, also when
 // a signal ends it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <csignal>
 #include <string>
@@ -14,6 +13,8 @@
 namespace bubblesort {
 namespace {
 
+using terminal_runner::killed_by;
+using terminal_runner::outcome;
 using terminal_runner::same_mode;
 using terminal_runner::SessionOptions;
 using terminal_runner::TerminalSession;
@@ -30,18 +31,6 @@ SessionOptions inspector() {
     options.program = KEY_INSPECTOR;
     options.clock_pinned = false;
     return options;
-}
-
-// Returns the exit code of a normal exit, or -1000 - signal for a death by
-// signal, or -1 when the run has not ended.
-int outcome(const std::optional<int>& status) {
-    if (!status) {
-        return -1;
-    }
-    if (WIFEXITED(*status)) {
-        return WEXITSTATUS(*status);
-    }
-    return WIFSIGNALED(*status) ? -1000 - WTERMSIG(*status) : -2;
 }
 
 // Returns whether the session's output holds text within the patience.
@@ -150,7 +139,7 @@ TEST(KeyInspector, GivesTheModeBackWhenASignalEndsIt) {
         TerminalSession session(inspector());
         ASSERT_TRUE(session.wait_for_single_key_mode());
         session.signal(signal_number);
-        EXPECT_EQ(outcome(session.wait_for_exit()), -1000 - signal_number);
+        EXPECT_EQ(outcome(session.wait_for_exit()), killed_by(signal_number));
         EXPECT_TRUE(same_mode(session.mode(), session.initial_mode())) << signal_number;
     }
 }
