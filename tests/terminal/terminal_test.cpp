@@ -641,8 +641,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, "\x1b[I\x1b[<0;1;1M\x1b[?62c\x1b]11;rgb:0/0/0\x07gls\r"}},
                    'g',
                    "ls\r"},
-        // A reply that never ends is taken as ended after the pause.
+        // A reply that never ends, a string or a control sequence, is taken as
+        // ended after the pause.
         ReportCase{"ReplyThatNeverEnds", {{0, "\x1bP1$r"}, {kAfterThePause, "h"}}, 'h', ""},
+        ReportCase{"SequenceThatNeverEnds", {{0, "\x1b[?1;2"}, {kAfterThePause, "i"}}, 'i', ""},
         // Keys that begin as a report or reply would: alone, they are keys.
         ReportCase{"AltShiftP", {{0, "\x1bP"}}, 0, ""},
         ReportCase{"AltRightBracket", {{0, "\x1b]"}}, 0, ""},
