@@ -67,7 +67,10 @@ TEST_P(RunPinned, StartsTheProgramWithItsClockAtTheSecondGiven) {
 // leap day; and a second beyond 32 bits, whose seed is its low 32 bits.
 INSTANTIATE_TEST_SUITE_P(Seconds, RunPinned,
                          ::testing::Values(1, 86401, 2678400 + 13, 31536000 + 59, 951782400 + 7,
-                                           4102444800 + 3));
+                                           4102444800 + 3),
+                         [](const ::testing::TestParamInfo<std::int64_t>& param) {
+                             return "Second" + std::to_string(param.param);
+                         });
 
 }  // namespace
 }  // namespace bubblesort::testing

@@ -132,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"EAcuteUtf8", "\xc3\xa9"}, StatusCase{"F5", "\x1b[15~"},
                       StatusCase{"Latin1ByteThenUp", "\xe9\x1b[A"},
                       StatusCase{"MouseClickThenLetter", "\x1b[<0;12;5M\x1b[<0;12;5mx"},
-                      StatusCase{"ColourReplyThenLetter", "\x1b]11;rgb:0000/0000/0000\x1b\\y"}));
+                      StatusCase{"ColourReplyThenLetter", "\x1b]11;rgb:0000/0000/0000\x1b\\y"}),
+    [](const ::testing::TestParamInfo<StatusCase>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST(KeyInspector, GivesTheModeBackWhenASignalEndsIt) {
     for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
