@@ -1,0 +1,19 @@
+# What the ARM toolchain files share: a cross build for Linux with Debian's
+# cross compiler for BUBBLESORT_TRIPLE, whose programs run on this machine
+# under qemu-user (the emulator BUBBLESORT_QEMU_NAME, as the processor
+# BUBBLESORT_QEMU_CPU) with the cross compiler's own C library as their
+# root (-L). The toolchain file sets those three and CMAKE_SYSTEM_PROCESSOR.
+set(CMAKE_SYSTEM_NAME Linux)
+
+set(CMAKE_C_COMPILER ${BUBBLESORT_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${BUBBLESORT_TRIPLE}-g++)
+
+set(BUBBLESORT_SYSROOT /usr/${BUBBLESORT_TRIPLE})
+find_program(BUBBLESORT_QEMU ${BUBBLESORT_QEMU_NAME} REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${BUBBLESORT_QEMU} -cpu ${BUBBLESORT_QEMU_CPU} -L ${BUBBLESORT_SYSROOT})
+
+set(CMAKE_FIND_ROOT_PATH ${BUBBLESORT_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
