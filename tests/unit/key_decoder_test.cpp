@@ -13,12 +13,15 @@ DecodedKey decode(const std::string& text, bool more_may_follow) {
                       more_may_follow);
 }
 
+// A key case's length when the bytes could still grow: the decoder uses none yet.
+constexpr std::size_t kMoreNeeded = 0;
+
 struct KeyCase {
     const char* name;
     std::string bytes;
     bool more_may_follow;
     int code;
-    std::size_t used;  // 0: more bytes needed
+    std::size_t used;  // kMoreNeeded when more bytes are needed
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) {
@@ -30,9 +33,9 @@ class KeyDecoderTable : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(KeyDecoderTable, GivesCodeAndLength) {
     const KeyCase& c = GetParam();
     const DecodedKey key = decode(c.bytes, c.more_may_follow);
-    EXPECT_EQ(key.what, c.used == 0 ? Decoded::more_needed : Decoded::key);
+    EXPECT_EQ(key.what, c.used == kMoreNeeded ? Decoded::more_needed : Decoded::key);
     EXPECT_EQ(key.used, c.used);
-    if (c.used > 0) {
+    if (c.used != kMoreNeeded) {
         EXPECT_EQ(key.code, c.code);
     }
 }
@@ -54,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LetterThenMore", "ab", kMore, 'a', 1},
 
         // Escape alone is only known once nothing more follows.
-        KeyCase{"EscapeWaits", "\x1b", kMore, 0, 0}, KeyCase{"EscapeAlone", "\x1b", kLast, 27, 1},
+        KeyCase{"EscapeWaits", "\x1b", kMore, 0, kMoreNeeded},
+        KeyCase{"EscapeAlone", "\x1b", kLast, 27, 1},
 
         // xterm sequences.
         KeyCase{"Up", "\x1b[A", kMore, 0, 3}, KeyCase{"Left", "\x1b[D", kMore, 0, 3},
@@ -83,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kMore, 0, 2},
         KeyCase{"AltEnter", "\x1b\r", kMore, 0, 2}, KeyCase{"AltUtf8", "\x1b\xc3\xa9", kMore, 0, 3},
         KeyCase{"AltUp", "\x1b\x1b[A", kMore, 0, 4},
-        KeyCase{"AltEscapeWaits", "\x1b\x1b", kMore, 0, 0},
+        KeyCase{"AltEscapeWaits", "\x1b\x1b", kMore, 0, kMoreNeeded},
         KeyCase{"AltEscape", "\x1b\x1b", kLast, 0, 2},
         KeyCase{"AltEscapeThenLetter", "\x1b\x1bq", kMore, 0, 2},
 
@@ -111,17 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"BeyondLastCodePoint", "\xf4\x90\x80\x80", kMore, 0, 4},
         KeyCase{"BeyondWithLeadF7", "\xf7\xbf\xbf\xbf", kMore, 0, 4},
         KeyCase{"OverlongThenMore", "\xe0\x80\xa9)", kMore, 0, 3},
-        KeyCase{"OverlongWaits", "\xe0\x80", kMore, 0, 0},
-        KeyCase{"BeyondWaits", "\xf5\x80\x80", kMore, 0, 0},
+        KeyCase{"OverlongWaits", "\xe0\x80", kMore, 0, kMoreNeeded},
+        KeyCase{"BeyondWaits", "\xf5\x80\x80", kMore, 0, kMoreNeeded},
 
         // Incomplete while more may follow.
-        KeyCase{"CsiWaits", "\x1b[", kMore, 0, 0},
-        KeyCase{"ParametersWait", "\x1b[1;5", kMore, 0, 0},
-        KeyCase{"Ss3Waits", "\x1bO", kMore, 0, 0},
-        KeyCase{"LinuxPrefixWaits", "\x1b[[", kMore, 0, 0},
-        KeyCase{"AltCsiWaits", "\x1b\x1b[", kMore, 0, 0},
-        KeyCase{"Utf8Waits", "\xe2\x82", kMore, 0, 0},
-        KeyCase{"AltUtf8Waits", "\x1b\xc3", kMore, 0, 0},
+        KeyCase{"CsiWaits", "\x1b[", kMore, 0, kMoreNeeded},
+        KeyCase{"ParametersWait", "\x1b[1;5", kMore, 0, kMoreNeeded},
+        KeyCase{"Ss3Waits", "\x1bO", kMore, 0, kMoreNeeded},
+        KeyCase{"LinuxPrefixWaits", "\x1b[[", kMore, 0, kMoreNeeded},
+        KeyCase{"AltCsiWaits", "\x1b\x1b[", kMore, 0, kMoreNeeded},
+        KeyCase{"Utf8Waits", "\xe2\x82", kMore, 0, kMoreNeeded},
+        KeyCase{"AltUtf8Waits", "\x1b\xc3", kMore, 0, kMoreNeeded},
 
         // Cut short: what came is one key.
         KeyCase{"AltBracket", "\x1b[", kLast, 0, 2}, KeyCase{"AltO", "\x1bO", kLast, 0, 2},
@@ -145,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"StrayContinuation", "\x80", kMore, 0x80, 1},
         KeyCase{"InvalidLead", "\xff", kMore, 0xFF, 1},
 
-        KeyCase{"Nothing", "", kLast, 0, 0}),
+        KeyCase{"Nothing", "", kLast, 0, kMoreNeeded}),
     [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
 
 // Keys whose bytes may arrive one at a time: each must ask for more until its
