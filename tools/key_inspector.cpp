@@ -31,7 +31,9 @@
 
 namespace {
 
+using bubblesort::act_by_default;
 using bubblesort::KeySource;
+using bubblesort::set_input_mode;
 using bubblesort::single_key;
 
 // The key that ends the inspector when it ends two waits in a row.
@@ -49,12 +51,6 @@ volatile std::sig_atomic_t g_mode_taken = 0;
 termios g_saved_mode{};
 termios g_single_key_mode{};
 
-// Sets the input's mode, retrying after a signal. Safe in a signal handler.
-void set_input_mode(const termios& mode) noexcept {
-    while (tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0 && errno == EINTR) {
-    }
-}
-
 // Returns whether this process is in the foreground of its input's terminal.
 // Safe in a signal handler.
 bool in_foreground() noexcept {
@@ -68,22 +64,10 @@ void give_back_mode() noexcept {
     }
 }
 
-// Lets signal_number do what it does by default, now, and then holds it back
-// again (as it is inside its handler).
-void default_action(int signal_number) noexcept {
-    std::signal(signal_number, SIG_DFL);
-    raise(signal_number);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal_number);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-}
-
 // Gives the mode back, then lets the signal end the process as it would have.
 void on_ending_signal(int signal_number) {
     give_back_mode();
-    default_action(signal_number);
+    act_by_default(signal_number);
 }
 
 // Takes single-key mode again, in the foreground, after a stop. Safe in a
@@ -99,7 +83,7 @@ void take_mode() noexcept {
 void on_stop_signal(int signal_number) {
     const int saved_errno = errno;
     give_back_mode();
-    default_action(signal_number);  // stopped here until continued
+    act_by_default(signal_number);  // stopped here until continued
     std::signal(signal_number, on_stop_signal);
     take_mode();
     errno = saved_errno;

@@ -294,12 +294,6 @@ volatile std::sig_atomic_t g_single_key = 0;
 termios g_saved_mode{};  // the input's mode before the wait
 termios g_single_key_mode{};
 
-// Sets the input's mode, retrying after a signal. Safe in a signal handler.
-void set_input_mode(const termios& mode) noexcept {
-    while (tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0 && errno == EINTR) {
-    }
-}
-
 // Returns whether the input's terminal is in this program's single-key mode.
 // Safe in a signal handler.
 bool holds_single_key_mode() noexcept {
@@ -434,23 +428,11 @@ void set_handler(int signal_number, void (*handler)(int), int flags,
     sigaction(signal_number, &action, previous);
 }
 
-// Lets a pending signal_number through, so its default action happens now,
-// then holds it back again.
-void let_through(int signal_number) noexcept {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal_number);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-}
-
 // Gives the terminal back, then lets signal_number end the process as it would have.
 void on_ending_signal(int signal_number) {
     give_back_mode();
     give_back_colour();
-    set_handler(signal_number, SIG_DFL, 0, nullptr);
-    raise(signal_number);
-    let_through(signal_number);
+    act_by_default(signal_number);
 }
 
 // Gives the terminal back, stops the process as signal_number would have, and
@@ -459,9 +441,7 @@ void on_stop_signal(int signal_number) {
     const int saved_errno = errno;
     give_back_mode();
     give_back_colour();
-    set_handler(signal_number, SIG_DFL, 0, nullptr);
-    raise(signal_number);
-    let_through(signal_number);  // the process stops here, and goes on when continued
+    act_by_default(signal_number);  // the process stops here, and goes on when continued
     set_handler(signal_number, on_stop_signal, SA_RESTART, nullptr);
     take_mode();
     take_colour();
