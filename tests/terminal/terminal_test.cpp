@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "case_name.hpp"
 #include "file_contents.hpp"
 #include "terminal_session.hpp"
 #include "worked_example.hpp"
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LeadByteThenF5", "\xc3\x1b[15~", 0xC3},
         KeyCase{"Latin1ByteThenLetter", "\xe9q", 0xE9},
         KeyCase{"Latin1ByteTwiceThenUp", "\xe9\xe9\x1b[A", 0xE9}),
-    [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
+    case_name<KeyCase>);
 
 TEST(Terminal, KeyWhoseBytesTrickleInIsStillOneKey) {
     TerminalSession session;
@@ -174,9 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, TypeAhead,
                                            // follows Up is left.
                                            TypeAheadCase{"Latin1ByteThenUp", "\xe9\x1b[Als\r", 0xE9,
                                                          "ls\r"}),
-                         [](const ::testing::TestParamInfo<TypeAheadCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         case_name<TypeAheadCase>);
 
 TEST(Terminal, ArgumentsAreIgnored) {
     SessionOptions options;
@@ -520,9 +519,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopBurst,
                                            BurstCase{"AroundTheKeyPausesFrom8us", false, 100, 8},
                                            BurstCase{"AtTheStartPausesFrom0us", true, 100, 0},
                                            BurstCase{"AtTheStartPausesFrom4us", true, 100, 4}),
-                         [](const ::testing::TestParamInfo<BurstCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         case_name<BurstCase>);
 
 // Text larger than the console's output buffer (4096 bytes) goes out whole
 // and in order, in its colour, with what was gathered before it sent first.
@@ -563,9 +560,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargeWrite,
                                            WriteCase{"ManyTimesTheBuffer", {20000}},
                                            WriteCase{"AfterGatheredText", {100, 5000, 10}},
                                            WriteCase{"TwoLarge", {4500, 4500}}),
-                         [](const ::testing::TestParamInfo<WriteCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         case_name<WriteCase>);
 
 // Reports and replies the terminal sends on its own, left on by an earlier
 // program or answering its query: each is read whole and passed over, and
@@ -651,9 +646,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"AltUnderscore", {{0, "\x1b_"}}, 0, ""},
         ReportCase{"BracketMAlone", {{0, "\x1b[M"}}, 0, ""},
         ReportCase{"ModifiedF3", {{0, "\x1b[1;5R"}}, 0, ""}),
-    [](const ::testing::TestParamInfo<ReportCase>& param) {
-        return std::string(param.param.name);
-    });
+    case_name<ReportCase>);
 
 // The terminal's output stopped (Ctrl+S, or stty stop from elsewhere) at
 // each stage of the run: while the table is written, during the wait, and
@@ -773,9 +766,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoppedOutputCase{"AfterTheKeyTermOrTstp", Stage::after_the_key, SIGTERM},
         StoppedOutputCase{"AfterTheKeyHupOrTtin", Stage::after_the_key, SIGHUP},
         StoppedOutputCase{"AfterTheKeyIntOrTtou", Stage::after_the_key, SIGINT}),
-    [](const ::testing::TestParamInfo<StoppedOutputCase>& param) {
-        return std::string(param.param.name);
-    });
+    case_name<StoppedOutputCase>);
 
 TEST(Terminal, AfterTheKeyWithTheOutputStoppedItEndsWithoutWaiting) {
     TerminalSession session;

@@ -8,10 +8,13 @@
 #include <string>
 #include <thread>
 
+#include "case_name.hpp"
 #include "terminal_session.hpp"
 
 namespace bubblesort {
 namespace {
+
+using testing::case_name;
 
 using terminal_runner::killed_by;
 using terminal_runner::outcome;
@@ -133,9 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"Latin1ByteThenUp", "\xe9\x1b[A"},
                       StatusCase{"MouseClickThenLetter", "\x1b[<0;12;5M\x1b[<0;12;5mx"},
                       StatusCase{"ColourReplyThenLetter", "\x1b]11;rgb:0000/0000/0000\x1b\\y"}),
-    [](const ::testing::TestParamInfo<StatusCase>& param) {
-        return std::string(param.param.name);
-    });
+    case_name<StatusCase>);
 
 TEST(KeyInspector, GivesTheModeBackWhenASignalEndsIt) {
     for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.hpp"
 #include "demo/demonstration.hpp"
 #include "recording_console.hpp"
 #include "worked_example.hpp"
@@ -13,6 +14,7 @@
 namespace bubblesort {
 namespace {
 
+using testing::case_name;
 using testing::RecordingConsole;
 
 // Returns the text of a value row: each value as two digits and a space.
@@ -126,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                  make_row({2, 1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}),
                  2,
                  make_row({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19})}),
-    [](const ::testing::TestParamInfo<SortCase>& param) { return std::string(param.param.name); });
+    case_name<SortCase>);
 
 // Returns the values of a table line (label and spaces dropped).
 std::vector<int> values_of(const std::string& line) {

@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "case_name.hpp"
+
 namespace bubblesort {
 namespace {
+
+using testing::case_name;
 
 // Returns decode_key for the bytes of text.
 DecodedKey decode(const std::string& text, bool more_may_follow) {
@@ -150,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"InvalidLead", "\xff", kMore, 0xFF, 1},
 
         KeyCase{"Nothing", "", kLast, 0, kMoreNeeded}),
-    [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
+    case_name<KeyCase>);
 
 // Keys whose bytes may arrive one at a time: each must ask for more until its
 // last byte and then give the same key as all at once.
@@ -197,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"CursorPositionReport", "\x1b[24;1R", Decoded::report},
         SplitCase{"ModeReport", "\x1b[4;2$y", Decoded::report},
         SplitCase{"ModifiedF3", "\x1b[1;5R"}, SplitCase{"RxvtShiftInsert", "\x1b[2$"}),
-    [](const ::testing::TestParamInfo<SplitCase>& param) { return std::string(param.param.name); });
+    case_name<SplitCase>);
 
 // Bytes a terminal sends on its own: reports and replies, which are no key,
 // beside the keys that share a prefix with them. A reply of any length is
@@ -292,9 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Alt+Escape before a report: the report is read after it.
         ReportCase{"AltEscapeThenFocus", "\x1b\x1b[I", kMore, kKey, 2},
         ReportCase{"AltEscapeThenReply", "\x1b\x1b[?1c", kMore, kKey, 2}),
-    [](const ::testing::TestParamInfo<ReportCase>& param) {
-        return std::string(param.param.name);
-    });
+    case_name<ReportCase>);
 
 }  // namespace
 }  // namespace bubblesort

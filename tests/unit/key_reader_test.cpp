@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "case_name.hpp"
 #include "console/console.hpp"
 
 namespace bubblesort {
 namespace {
+
+using testing::case_name;
 
 // Bytes that arrive together at a moment, in milliseconds from the start.
 struct Arrival {
@@ -142,9 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"HangUpMidKey", {{0, "\x1b[1;"}}, 50, 0, "", 50},
         TimingCase{"HangUpMidUtf8", {{0, "\xe2\x82"}}, 20, 0, ""},
         TimingCase{"HangUpAfterAReply", {{0, "\x1b[?62c"}}, 20, kNoInput, ""}),
-    [](const ::testing::TestParamInfo<TimingCase>& param) {
-        return std::string(param.param.name);
-    });
+    case_name<TimingCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, KeyReaderTiming,
@@ -250,9 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ""},
         TimingCase{"SequenceThatNeverEnds", {{0, "\x1b[?1;2"}, {1000, "s"}}, kNeverEnds, 's', ""},
         TimingCase{"OldestMouseCutShort", {{0, "\x1b[M !"}, {1000, "t"}}, kNeverEnds, 't', ""}),
-    [](const ::testing::TestParamInfo<TimingCase>& param) {
-        return std::string(param.param.name);
-    });
+    case_name<TimingCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     KeysLikeReports, KeyReaderTiming,
@@ -269,9 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"BracketMAlone", {{0, "\x1b[M"}, {300, "q"}}, kNeverEnds, 0, "q"},
         TimingCase{"ModifiedF3", {{0, "\x1b[1;5R"}}, kNeverEnds, 0, "", 0},
         TimingCase{"RxvtShiftInsert", {{0, "\x1b[2$q"}}, kNeverEnds, 0, "q"}),
-    [](const ::testing::TestParamInfo<TimingCase>& param) {
-        return std::string(param.param.name);
-    });
+    case_name<TimingCase>);
 
 }  // namespace
 }  // namespace bubblesort

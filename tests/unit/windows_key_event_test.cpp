@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "case_name.hpp"
 #include "console/key_codes.hpp"
 #include "console/windows_text_attribute.hpp"
 
 namespace bubblesort {
 namespace {
+
+using testing::case_name;
 
 // Virtual keys and modifier bits as the console reports them.
 constexpr std::uint16_t kKeyA = 0x41;
@@ -83,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"NumLock", {true, virtual_key::num_lock, 0, kNumLockOn}, kNotAKey},
         EventCase{"ScrollLock", {true, virtual_key::scroll_lock, 0, 0}, kNotAKey},
         EventCase{"WindowsKey", {true, virtual_key::left_windows, 0, 0}, kNotAKey}),
-    [](const ::testing::TestParamInfo<EventCase>& param) { return std::string(param.param.name); });
+    case_name<EventCase>);
 
 // Colour n over attribute old: (old AND 0x70) OR (n AND 0x8F).
 TEST(TextAttribute, KeepsTheBackgroundAndTakesForegroundAndBlinkFromTheColour) {
