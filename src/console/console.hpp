@@ -29,8 +29,8 @@ public:
     // Writes text at the cursor in the current colour. Failures are ignored.
     virtual void write(std::string_view text) noexcept = 0;
 
-    // Waits for one key press and returns its code: the character's code, 0 for
-    // a key without one (arrows, function keys, most Alt combinations), or
+    // Waits for one key press and returns its code, which the program exits
+    // with (the codes are listed under EXIT STATUS in man/bubblesort.1), or
     // kNoInput at once when there is no console input to wait on.
     virtual int read_key() noexcept = 0;
 
