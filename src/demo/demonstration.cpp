@@ -52,7 +52,7 @@ void write_text(Console& console, const std::array<char, N>& text) noexcept {
     console.write(std::string_view(text.data(), text.size()));
 }
 
-// Writes one table row: its yellow label, then its values in values_colour.
+// Writes one table row: its bright yellow label, then its values in values_colour.
 void write_row(Console& console, int label, Colour values_colour, const Row& row) noexcept {
     console.set_colour(Colour::bright_yellow);
     write_text(console, label_text(label));
