@@ -1,7 +1,18 @@
-// The control sequences that colour a terminal's text, as the POSIX and the
-// web consoles send them (the list, and why normal intensity goes with the
-// normal colours, is at the top of posix_console.cpp). Pure: no platform
-// header, so both consoles send the same bytes for the same colour.
+// Every control sequence this program sends, as the POSIX and the web
+// consoles send them. Pure: no platform header, so both consoles send the
+// same bytes for the same colour.
+//
+//   ESC [ 2 2 ; 3 n m   normal intensity and normal colour n (n = 0..7 in ANSI
+//                       order), for palette colours 0 to 7
+//   ESC [ 9 n m         bright colour n, for palette colours 8 to 15
+//   ESC [ 2 2 ; 3 9 m   normal intensity and the terminal's default
+//                       foreground: at exit, and while the program is stopped
+//
+// Normal intensity goes with every colour that is not bright because the Linux
+// console shows ESC [ 9 n m as bold and the colour, and ESC [ 3 n m and
+// ESC [ 3 9 m change only the colour: without it a normal colour after a
+// bright one, and the shell's prompt after the program, would stay bold.
+// Nothing else: no background colour, clearing, cursor movement or title.
 #pragma once
 
 #include <array>

@@ -9,11 +9,12 @@
 namespace bubblesort {
 
 // A foreground colour, by its number in the standard 16-colour text palette
-// (0 black, 1 blue, 2 green, ... 14 yellow, 15 bright white).
+// (0 to 7 the normal colours: 0 black, 1 blue, 2 green, ...; 8 to 15 their
+// bright forms: ... 14 bright yellow, 15 bright white).
 enum class Colour : std::uint8_t {
     green = 2,
-    yellow = 14,
-    white = 15,
+    bright_yellow = 14,
+    bright_white = 15,
 };
 
 // What read_key returns at once when there is no console input to wait on.
@@ -28,8 +29,8 @@ public:
     // Writes text at the cursor in the current colour. Failures are ignored.
     virtual void write(std::string_view text) noexcept = 0;
 
-    // Waits for one key press and returns its code: the character's code, 0 for
-    // a key without one (arrows, function keys, most Alt combinations), or
+    // Waits for one key press and returns its code, which the program exits
+    // with (the codes are listed under EXIT STATUS in man/bubblesort.1), or
     // kNoInput at once when there is no console input to wait on.
     virtual int read_key() noexcept = 0;
 

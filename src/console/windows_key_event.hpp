@@ -41,11 +41,11 @@ constexpr std::uint32_t left_ctrl = 0x0008;
 // Returned for an event that does not end the wait.
 constexpr int kNotAKey = -2;
 
-// Returns the code of the key that event presses: the character's code when
-// it types one up to U+00FF (Enter 13, Escape 27, Backspace 8, Tab 9, Ctrl+C
-// 3), 0 for a key without one (arrows, function keys, editing keys, Alt with
-// a key, characters beyond U+00FF); kNotAKey for a release and for Shift,
-// Ctrl, Alt, the Windows keys and the lock keys pressed alone.
+// Returns the code of the key that event presses, which the program exits
+// with (the codes are listed under EXIT STATUS in man/bubblesort.1): the
+// character it types when that is at most U+00FF, 0 for a key that types none
+// or one beyond, and for Alt with a key (not AltGr, Ctrl and Alt); kNotAKey for a release and for
+// Shift, Ctrl, Alt, the Windows keys and the lock keys pressed alone.
 int key_event_code(const KeyEvent& event) noexcept;
 
 }  // namespace bubblesort

@@ -52,9 +52,9 @@ void write_text(Console& console, const std::array<char, N>& text) noexcept {
     console.write(std::string_view(text.data(), text.size()));
 }
 
-// Writes one table row: its yellow label, then its values in values_colour.
+// Writes one table row: its bright yellow label, then its values in values_colour.
 void write_row(Console& console, int label, Colour values_colour, const Row& row) noexcept {
-    console.set_colour(Colour::yellow);
+    console.set_colour(Colour::bright_yellow);
     write_text(console, label_text(label));
     console.set_colour(values_colour);
     write_text(console, cells_text(row));
@@ -88,7 +88,7 @@ Row draw_values(std::uint32_t seed) noexcept {
 }
 
 int demonstrate(Console& console, Row row) noexcept {
-    console.set_colour(Colour::yellow);
+    console.set_colour(Colour::bright_yellow);
     write_text(console, kHeaderLabel);
     write_text(console, kHeaderColumns);
     write_row(console, 0, Colour::green, row);
@@ -100,7 +100,7 @@ int demonstrate(Console& console, Row row) noexcept {
         if (pass > 1 && !exchanged) {
             break;
         }
-        write_row(console, pass, Colour::white, row);
+        write_row(console, pass, Colour::bright_white, row);
     }
     return console.read_key();
 }

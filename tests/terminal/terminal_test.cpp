@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include "case_name.hpp"
+#include "console/colour_sequences.hpp"
+#include "console/console.hpp"
 #include "file_contents.hpp"
 #include "terminal_session.hpp"
 #include "worked_example.hpp"
@@ -25,27 +27,62 @@ using terminal_runner::TerminalSession;
 
 using namespace std::chrono_literals;
 
-constexpr char kYellow[] = "\x1b[93m";
-constexpr char kGreen[] = "\x1b[22;32m";
-constexpr char kWhite[] = "\x1b[97m";
-constexpr char kDefaultForeground[] = "\x1b[22;39m";
+// Returns the bytes of a control sequence.
+std::string bytes_of(const Sequence& sequence) {
+    return {sequence.bytes.data(), sequence.size};
+}
 
-// Returns the bytes of the seed-1 table as the terminal receives them: yellow
-// header and labels, green starting values, white pass values.
+// Returns the bytes that make the terminal show colour.
+std::string sequence_for(Colour colour) {
+    return bytes_of(colour_sequence(static_cast<int>(colour)));
+}
+
+// The sequences the program sends, as colour_sequences.hpp makes them (the
+// ControlSequences tests hold those to the literal bytes).
+const std::string kBrightYellow = sequence_for(Colour::bright_yellow);
+const std::string kGreen = sequence_for(Colour::green);
+const std::string kBrightWhite = sequence_for(Colour::bright_white);
+const std::string kDefault = bytes_of(kDefaultForeground);
+
+// Returns the bytes of the seed-1 table as the terminal receives them: bright
+// yellow header and labels, green starting values, bright white pass values.
 std::string worked_example_bytes() {
-    std::string bytes = std::string(kYellow) + kWorkedExample[0] + "\r\n";
+    std::string bytes = kBrightYellow + kWorkedExample[0] + "\r\n";
     for (std::size_t row = 1; row < kWorkedExample.size(); ++row) {
         const std::string line = kWorkedExample[row];
         if (row > 1) {
-            bytes += kYellow;
+            bytes += kBrightYellow;
         }
-        bytes += line.substr(0, 4) + (row == 1 ? kGreen : kWhite) + line.substr(4) + "\r\n";
+        bytes += line.substr(0, 4) + (row == 1 ? kGreen : kBrightWhite) + line.substr(4) + "\r\n";
     }
     return bytes;
 }
 
 const std::string kTable = worked_example_bytes();
-const std::string kTableThenDefault = kTable + kDefaultForeground;
+const std::string kTableThenDefault = kTable + kDefault;
+
+// Every palette colour's sequence, written out: 0 to 7 at normal intensity in
+// ANSI order (red is ANSI 1, blue 4), 8 to 15 bright.
+constexpr std::array<const char*, 16> kPaletteBytes = {
+    "\x1b[22;30m", "\x1b[22;34m", "\x1b[22;32m", "\x1b[22;36m", "\x1b[22;31m", "\x1b[22;35m",
+    "\x1b[22;33m", "\x1b[22;37m", "\x1b[90m",    "\x1b[94m",    "\x1b[92m",    "\x1b[96m",
+    "\x1b[91m",    "\x1b[95m",    "\x1b[93m",    "\x1b[97m"};
+
+// The expectations of every other test here come from colour_sequences.hpp,
+// so a wrong byte there would pass them: here the bytes are the point.
+TEST(ControlSequences, EveryPaletteColourHasItsBytes) {
+    for (std::size_t n = 0; n < kPaletteBytes.size(); ++n) {
+        EXPECT_EQ(bytes_of(colour_sequence(static_cast<int>(n))), kPaletteBytes.at(n))
+            << "palette colour " << n;
+    }
+}
+
+TEST(ControlSequences, TheProgramsColoursAndTheDefaultHaveTheirBytes) {
+    EXPECT_EQ(kBrightYellow, "\x1b[93m");
+    EXPECT_EQ(kGreen, "\x1b[22;32m");
+    EXPECT_EQ(kBrightWhite, "\x1b[97m");
+    EXPECT_EQ(kDefault, "\x1b[22;39m");
+}
 
 // Returns a path for a scratch file of this test.
 std::string scratch_path(const char* what) {
@@ -285,8 +322,8 @@ TEST(Terminal, StoppedItGivesTheTerminalBackAndTakesItAgainWhenContinued) {
     ASSERT_TRUE(session.wait_for_single_key_mode());
     session.type("c");
     EXPECT_EQ(outcome(session.wait_for_exit()), 'c');
-    // Back in white for the rest of the wait, then the default once more.
-    EXPECT_EQ(session.output(), kTableThenDefault + kWhite + kDefaultForeground);
+    // Back in bright white for the rest of the wait, then the default once more.
+    EXPECT_EQ(session.output(), kTableThenDefault + kBrightWhite + kDefault);
     EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
     EXPECT_EQ(session.unread_input(), "");
 }
@@ -333,8 +370,8 @@ TEST(Terminal, WithStandardInputClosedTheTerminalIsNotTakenForIt) {
     EXPECT_EQ(outcome(session.wait_for_exit()), 255);
     const std::string& output = session.output();
     // A table of any second (its header is the same for all), then the default.
-    EXPECT_EQ(output.rfind(std::string(kYellow) + kWorkedExample[0] + "\r\n", 0), 0U);
-    EXPECT_EQ(output.substr(output.size() - std::strlen(kDefaultForeground)), kDefaultForeground);
+    EXPECT_EQ(output.rfind(kBrightYellow + kWorkedExample[0] + "\r\n", 0), 0U);
+    EXPECT_EQ(output.substr(output.size() - kDefault.size()), kDefault);
     // Single-key mode would have turned flow control off for a moment.
     EXPECT_EQ(session.flow_control_changes(), 0);
     EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
@@ -371,15 +408,15 @@ TEST(Terminal, StoppedAndContinuedTwiceItGivesTheTerminalBackEachTime) {
         session.signal(SIGTSTP);
         ASSERT_TRUE(session.wait_for_stop()) << "stop " << stop;
         EXPECT_TRUE(same_mode(session.mode(), session.initial_mode())) << "stop " << stop;
-        expected += kDefaultForeground;
+        expected += kDefault;
         EXPECT_EQ(session.output(), expected) << "stop " << stop;
         session.signal(SIGCONT);
         ASSERT_TRUE(session.wait_for_single_key_mode()) << "continue " << stop;
-        expected += kWhite;
+        expected += kBrightWhite;
     }
     session.type("t");
     EXPECT_EQ(outcome(session.wait_for_exit()), 't');
-    EXPECT_EQ(session.output(), expected + kDefaultForeground);
+    EXPECT_EQ(session.output(), expected + kDefault);
     EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
 }
 
@@ -434,7 +471,7 @@ void PrintTo(const BurstCase& c, std::ostream* out) {
 
 class StopBurst : public ::testing::TestWithParam<BurstCase> {};
 
-// Returns whether output is the table with nothing around it but the white
+// Returns whether output is the table with nothing around it but the bright white
 // and default sequences and the key echoed while the program was stopped, and
 // whether the default comes last.
 bool ends_in_default(const std::string& output, char key) {
@@ -446,11 +483,11 @@ bool ends_in_default(const std::string& output, char key) {
     std::size_t at = 0;
     bool last_default = false;
     while (at < around.size()) {
-        if (around.compare(at, std::strlen(kWhite), kWhite) == 0) {
-            at += std::strlen(kWhite);
+        if (around.compare(at, kBrightWhite.size(), kBrightWhite) == 0) {
+            at += kBrightWhite.size();
             last_default = false;
-        } else if (around.compare(at, std::strlen(kDefaultForeground), kDefaultForeground) == 0) {
-            at += std::strlen(kDefaultForeground);
+        } else if (around.compare(at, kDefault.size(), kDefault) == 0) {
+            at += kDefault.size();
             last_default = true;
         } else if (around[at] == key) {
             ++at;
@@ -538,10 +575,10 @@ TEST_P(LargeWrite, ReachesTheTerminalWholeAndInOrder) {
     SessionOptions options;
     options.program = CONSOLE_WRITER;
     std::string expected;
-    const char* const colours[] = {kGreen, kYellow, kWhite};
+    const std::string* const colours[] = {&kGreen, &kBrightYellow, &kBrightWhite};
     for (std::size_t i = 0; i < GetParam().sizes.size(); ++i) {
         options.arguments.push_back(std::to_string(GetParam().sizes[i]));
-        expected += colours[i % 3];
+        expected += *colours[i % 3];
         expected += std::string(GetParam().sizes[i], static_cast<char>('a' + i));
     }
     TerminalSession session(options);
@@ -549,8 +586,8 @@ TEST_P(LargeWrite, ReachesTheTerminalWholeAndInOrder) {
     session.type("w");
     EXPECT_EQ(outcome(session.wait_for_exit()), 'w');
     const std::string& output = session.output();
-    EXPECT_EQ(output.size(), expected.size() + std::strlen(kDefaultForeground));
-    EXPECT_TRUE(output == expected + kDefaultForeground) << "the bytes differ";
+    EXPECT_EQ(output.size(), expected.size() + kDefault.size());
+    EXPECT_TRUE(output == expected + kDefault) << "the bytes differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeWrite,

@@ -15,6 +15,7 @@ namespace bubblesort {
 namespace {
 
 using testing::case_name;
+using testing::palette;
 using testing::RecordingConsole;
 
 // Returns the text of a value row: each value as two digits and a space.
@@ -46,23 +47,23 @@ TEST(Demonstration, WorkedExampleTableWithItsColours) {
     ASSERT_EQ(console.text().size(), expected.size() * 66)
         << "every row is 64 characters and CR LF";
 
-    // Yellow header and labels, green starting values, white pass values.
+    // Bright yellow header and labels, green starting values, bright white pass values.
     const auto& pieces = console.pieces();
     ASSERT_EQ(pieces.size(), 2 + 2 * (expected.size() - 2));
-    EXPECT_EQ(pieces[0].colour, 14);
+    EXPECT_EQ(pieces[0].colour, palette(Colour::bright_yellow));
     EXPECT_EQ(pieces[0].text, expected[0] + "\r\n00. ");
-    EXPECT_EQ(pieces[1].colour, 2);
+    EXPECT_EQ(pieces[1].colour, palette(Colour::green));
     EXPECT_EQ(pieces[1].text, expected[1].substr(4) + "\r\n");
     for (std::size_t k = 1; k + 1 < expected.size(); ++k) {
-        EXPECT_EQ(pieces[2 * k].colour, 14);
+        EXPECT_EQ(pieces[2 * k].colour, palette(Colour::bright_yellow));
         EXPECT_EQ(pieces[2 * k].text, expected[k + 1].substr(0, 4));
-        EXPECT_EQ(pieces[2 * k + 1].colour, 15);
+        EXPECT_EQ(pieces[2 * k + 1].colour, palette(Colour::bright_white));
         EXPECT_EQ(pieces[2 * k + 1].text, expected[k + 1].substr(4) + "\r\n");
     }
 
-    // One key read, after the table, in white.
+    // One key read, after the table, in bright white.
     EXPECT_EQ(console.key_reads(), 1);
-    EXPECT_EQ(console.colour_at_key(), 15);
+    EXPECT_EQ(console.colour_at_key(), palette(Colour::bright_white));
     EXPECT_FALSE(console.writes_after_key());
 }
 

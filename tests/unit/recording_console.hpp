@@ -9,6 +9,11 @@
 
 namespace bubblesort::testing {
 
+// Returns the palette number of colour, as a RecordingConsole records it.
+constexpr int palette(Colour colour) noexcept {
+    return static_cast<int>(colour);
+}
+
 class RecordingConsole final : public Console {
 public:
     struct Piece {
@@ -18,7 +23,7 @@ public:
 
     explicit RecordingConsole(int key) : key_(key) {}
 
-    void set_colour(Colour colour) noexcept override { colour_ = static_cast<int>(colour); }
+    void set_colour(Colour colour) noexcept override { colour_ = palette(colour); }
 
     void write(std::string_view text) noexcept override {
         if (key_reads_ > 0) {

@@ -90,12 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Colour n over attribute old: (old AND 0x70) OR (n AND 0x8F).
 TEST(TextAttribute, KeepsTheBackgroundAndTakesForegroundAndBlinkFromTheColour) {
-    EXPECT_EQ(attribute_for(0x07, Colour::yellow), 0x0E);   // grey on black
-    EXPECT_EQ(attribute_for(0x1F, Colour::green), 0x12);    // white on blue
-    EXPECT_EQ(attribute_for(0xF0, Colour::white), 0x7F);    // blink bit cleared
-    EXPECT_EQ(attribute_for(0x4E, Colour::white), 0x4F);    // red background kept
-    EXPECT_EQ(attribute_for(0x8170, Colour::green), 0x72);  // higher bits dropped
-    EXPECT_EQ(attribute_for(attribute_for(0x2A, Colour::yellow), Colour::green), 0x22);
+    EXPECT_EQ(attribute_for(0x07, Colour::bright_yellow), 0x0E);  // grey on black
+    EXPECT_EQ(attribute_for(0x1F, Colour::green), 0x12);          // bright white on blue
+    EXPECT_EQ(attribute_for(0xF0, Colour::bright_white), 0x7F);   // blink bit cleared
+    EXPECT_EQ(attribute_for(0x4E, Colour::bright_white), 0x4F);   // red background kept
+    EXPECT_EQ(attribute_for(0x8170, Colour::green), 0x72);        // higher bits dropped
+    EXPECT_EQ(attribute_for(attribute_for(0x2A, Colour::bright_yellow), Colour::green), 0x22);
 }
 
 }  // namespace

@@ -19,13 +19,13 @@
 
 namespace {
 
-// Blue background, yellow foreground: an attribute no console starts with, so
-// that a background the program dropped, or an attribute it did not put back,
-// shows.
+// Blue background, bright yellow foreground: an attribute no console starts
+// with, so that a background the program dropped, or an attribute it did not
+// put back, shows.
 constexpr WORD kStartAttribute = 0x1E;
-constexpr WORD kYellowOnBlue = 0x1E;
+constexpr WORD kBrightYellowOnBlue = 0x1E;
 constexpr WORD kGreenOnBlue = 0x12;
-constexpr WORD kWhiteOnBlue = 0x1F;
+constexpr WORD kBrightWhiteOnBlue = 0x1F;
 constexpr int kRowWidth = 64;
 constexpr int kLabelWidth = 4;
 
@@ -121,13 +121,16 @@ void check_return(const char* program, HANDLE out) {
     const std::vector<WORD> header = row_attributes(out, top, kRowWidth);
     const std::vector<WORD> first = row_attributes(out, static_cast<SHORT>(top + 1), kRowWidth);
     const std::vector<WORD> pass = row_attributes(out, static_cast<SHORT>(top + 2), kRowWidth);
-    expect(all_equal(header, 0, kRowWidth, kYellowOnBlue), "the header is yellow on blue");
-    expect(all_equal(first, 0, kLabelWidth, kYellowOnBlue), "label 00 is yellow on blue");
+    expect(all_equal(header, 0, kRowWidth, kBrightYellowOnBlue),
+           "the header is bright yellow on blue");
+    expect(all_equal(first, 0, kLabelWidth, kBrightYellowOnBlue),
+           "label 00 is bright yellow on blue");
     expect(all_equal(first, kLabelWidth, kRowWidth, kGreenOnBlue),
            "the starting values are green on blue");
-    expect(all_equal(pass, 0, kLabelWidth, kYellowOnBlue), "label 01 is yellow on blue");
-    expect(all_equal(pass, kLabelWidth, kRowWidth, kWhiteOnBlue),
-           "the values after pass 01 are white on blue");
+    expect(all_equal(pass, 0, kLabelWidth, kBrightYellowOnBlue),
+           "label 01 is bright yellow on blue");
+    expect(all_equal(pass, kLabelWidth, kRowWidth, kBrightWhiteOnBlue),
+           "the values after pass 01 are bright white on blue");
 }
 
 // Returns a key event record.

@@ -124,9 +124,10 @@ if wait_for_table table; then
     elif ! grep -q $'^\e\\[93m    01 ' <<<"$windows_table" ||
         ! grep -q $'^00\\. \e\\[32m' <<<"$windows_table" ||
         ! grep -q $'^\e\\[93m01\\. \e\\[97m' <<<"$windows_table"; then
-        # The capture names a colour where it changes: yellow from the header
-        # on, green after the first label, white after every pass's label.
-        fail "the table's colours are not yellow, green and bright white"
+        # The capture names a colour where it changes: bright yellow from
+        # the header on, green after the first label, bright white after
+        # every pass's label.
+        fail "the table's colours are not bright yellow, green and bright white"
         cat -v <<<"$windows_table" >&2
     else
         echo "table: as the native build shows it for second $matched, colours included"
