@@ -160,7 +160,8 @@ int SystemConsole::read_key() noexcept {
         // there is ends no wait.
         std::size_t at = 0;
         while (at < static_cast<std::size_t>(size)) {
-            const DecodedKey decoded = decode_key(bytes.data() + at, static_cast<std::size_t>(size) - at, false);
+            const DecodedKey decoded =
+                decode_key(bytes.data() + at, static_cast<std::size_t>(size) - at, false);
             if (decoded.what == Decoded::key) {
                 return decoded.code;
             }
