@@ -40,15 +40,17 @@ terminal.textarea.addEventListener("input", (event) => {
     }
 });
 
-// Returns the sentence the line under the terminal shows for a failed start or run.
+// Returns the sentence the line under the terminal shows for a failed start
+// or run, the browser's reason on one line.
 function failure(error) {
+    const reason = String(error?.message ?? error).replace(/\s+/g, " ");
     if (typeof WebAssembly !== "object") {
         return "This page needs WebAssembly, which this browser has turned off.";
     }
     if (error instanceof WebAssembly.CompileError || error instanceof EvalError) {
-        return `This browser refused to compile the program's WebAssembly (${error.message}).`;
+        return `This browser refused to compile the program's WebAssembly (${reason}).`;
     }
-    return `The program could not run here: ${error?.message ?? error}.`;
+    return `The program could not run here: ${reason}.`;
 }
 
 started

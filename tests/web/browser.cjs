@@ -103,9 +103,15 @@ async function launch(engine = "chromium") {
 // /bubblesort.html (with the Content-Security-Policy header csp, when given,
 // which the browser enforces beside the page's own) and, at /host.html, a
 // course page that frames it as a teacher would, beside a text field of its
-// own. Returns { url(path), close() }.
-async function serve(pagePath, { csp = null } = {}) {
-    const page = readFileSync(pagePath);
+// own. before, JavaScript, runs in the page before its own scripts. Returns
+// { url(path), close() }.
+async function serve(pagePath, { csp = null, before = null } = {}) {
+    let page = readFileSync(pagePath);
+    if (before) {
+        // A script of the test's, run before the page's own as a browser's
+        // preload script would be, for a driver that has none.
+        page = Buffer.from(page.toString("utf8").replace("<head>", () => `<head>\n<script>${before}</script>`));
+    }
     const host = Buffer.from(`<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>A course page</title><link rel="icon" href="data:,"></head>
 <body style="margin:0">
@@ -218,4 +224,4 @@ async function statusReads(tab, text, timeout = 20000) {
     return tab.$eval("#status", (element) => element.textContent);
 }
 
-module.exports = { launch, newTab, load, serve, statusReads };
+module.exports = { launch, newTab, load, recordPage, serve, statusReads };
