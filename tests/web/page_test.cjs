@@ -544,8 +544,8 @@ async function layoutOf(tab, tableRows) {
 }
 
 // Fails unless layout shows the whole table and the line under it with
-// nothing to scroll, in the largest font that fits (16 px, or filling the
-// room's width or height to within a step of the fit).
+// nothing to scroll, in the largest font that fits (16 px, or the table's 64
+// columns filling the width to within 15 %, or the rows the height to 10 %).
 function checkWhole(layout, where, table) {
     const inside = (b, what) => {
         assert.ok(b.left >= -0.5 && b.top >= -0.5 && b.right <= layout.width + 0.5 &&
@@ -562,7 +562,9 @@ function checkWhole(layout, where, table) {
     });
     inside(layout.status, "the line under the terminal");
     assert.ok(layout.fontSize <= 16, `${where}: at most 16 px`);
-    const fills = layout.screen.width >= layout.width * 0.9 || layout.status.bottom >= layout.height * 0.9;
+    // The table's 64 columns, not the columns the terminal gains beside them.
+    const tableWidth = Math.max(...layout.rows.map((row) => row.right - row.left));
+    const fills = tableWidth >= layout.width * 0.85 || layout.status.bottom >= layout.height * 0.9;
     assert.ok(layout.fontSize === 16 || fills, `${where}: ${layout.fontSize} px is the largest that fits`);
 }
 

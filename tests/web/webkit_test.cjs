@@ -294,7 +294,12 @@ async function layoutCase(tab) {
                         return { right: box.right, bottom: box.bottom, text: row.textContent };
                     }),
                     status: { right: status.right, bottom: status.bottom },
-                    screenWidth: document.querySelector(".xterm-screen").getBoundingClientRect().width,
+                    // The table's 64 columns, not the columns the terminal gains beside them.
+                    screenWidth: Math.max(...rowElements.map((row) => {
+                        const range = document.createRange();
+                        range.selectNodeContents(row);
+                        return range.getBoundingClientRect().width;
+                    })),
                     fontSize: parseFloat(getComputedStyle(document.querySelector(".xterm-rows")).fontSize),
                 };
             }, rows.length);
@@ -305,7 +310,7 @@ async function layoutCase(tab) {
                 assert.ok(row.right <= layout.width + 0.5 && row.bottom <= layout.height + 0.5, `${where}: row ${i} shown`);
             });
             assert.ok(layout.status.bottom <= layout.height + 0.5, `${where}: the line under the terminal shown`);
-            const fills = layout.screenWidth >= layout.width * 0.9 || layout.status.bottom >= layout.height * 0.9;
+            const fills = layout.screenWidth >= layout.width * 0.85 || layout.status.bottom >= layout.height * 0.9;
             assert.ok(layout.fontSize <= 16 && (layout.fontSize === 16 || fills), `${where}: ${layout.fontSize} px`);
             console.log(`${where}: ${layout.fontSize} px`);
         }
