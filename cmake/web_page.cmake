@@ -2,6 +2,12 @@
 # browser driver: the web build itself, its tests, the benchmark and the
 # release.
 
+# The JavaScript tokenizer the page's build reads its own script with:
+# Debian's node-acorn, which Emscripten's optimiser needs too. Node finds it
+# through BUBBLESORT_ACORN_NODE_PATH, the directory that holds it.
+find_path(BUBBLESORT_ACORN_NODE_PATH acorn/package.json PATHS /usr/share/nodejs /usr/lib/nodejs
+          NO_CMAKE_FIND_ROOT_PATH DOC "The directory that holds node's acorn module" REQUIRED)
+
 # Adds a command that installs web/package.json's packages, as
 # web/package-lock.json pins them, in dir (its node_modules), with npm ci; its
 # output is the file stamp. OMIT_DEV leaves out the browser driver, which only

@@ -12,7 +12,11 @@
 // The result depends on nothing but its inputs, so that it is the same byte
 // for byte from any checkout at any time.
 import { readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { join } from "node:path";
+
+// acorn, Debian's node-acorn (which Emscripten needs too), found on NODE_PATH.
+const acorn = createRequire(import.meta.url)("acorn");
 
 const args = process.argv.slice(2);
 const floor = args[0] === "--floor";
@@ -76,13 +80,48 @@ function styleText(css) {
         .replace(/\n\n+/g, "\n");
 }
 
-// Returns the page's own script without its comment lines, indentation and
-// blank lines, which the page has no use for.
+// Returns the page's own script without its comments, indentation and blank
+// lines, which the page has no use for. The script is read into tokens by a
+// JavaScript tokenizer (acorn), and every token is kept as it is, strings,
+// template literals and regular expressions whole; what stands between two
+// tokens (spaces and comments) becomes one line break where it held one, so
+// that the lines the script's meaning rests on stay, else one space, or none
+// beside a bracket or separator, where a space never matters.
 function ownScript(code) {
-    return code
-        .replace(/^[ \t]*\/\/.*\n/gm, "")
-        .replace(/^[ \t]+/gm, "")
-        .replace(/\n\n+/g, "\n");
+    const tokens = acorn.tokenizer(code, { ecmaVersion: "latest", sourceType: "script" });
+    const tight = "(){}[];,:";
+    let text = "";
+    let end = 0;
+    for (const token of tokens) {
+        const between = code.slice(end, token.start);
+        const piece = code.slice(token.start, token.end);
+        if (/[\n\r\u2028\u2029]/.test(between)) {
+            text += "\n";
+        } else if (between.length > 0 && !tight.includes(text.slice(-1)) && !tight.includes(piece[0])) {
+            text += " ";
+        }
+        text += piece;
+        end = token.end;
+    }
+    return text.replace(/^\n+/, "");
+}
+
+// xterm.js's names of the sixteen slots of its theme, in the order of the
+// terminal's colour sequences; what each slot shows is palette.json's.
+const kThemeSlots = [
+    "black", "red", "green", "yellow", "blue", "magenta", "cyan", "white",
+    "brightBlack", "brightRed", "brightGreen", "brightYellow",
+    "brightBlue", "brightMagenta", "brightCyan", "brightWhite",
+];
+
+// Returns palette.json as xterm.js's theme, in JavaScript: the sixteen
+// slots, the background, and the foreground (the cursor's too).
+function themeScript() {
+    const { colours, background, foreground } = JSON.parse(read(join(webDir, "palette.json")));
+    const theme = Object.fromEntries(kThemeSlots.map((slot, i) => [slot, colours[i].hex]));
+    Object.assign(theme, { background: colours[background].hex, foreground: colours[foreground].hex });
+    theme.cursor = theme.foreground;
+    return JSON.stringify(theme);
 }
 
 // The page's own script: the program started (start.js), the terminal
@@ -108,6 +147,7 @@ const script = [
     '"use strict";',
     start,
     "const Terminal = terminalClass();",
+    `const kTheme = ${themeScript()};`,
     ownScript(read(join(webDir, "terminal.js"))),
     run,
     terminalClass(),

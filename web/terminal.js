@@ -1,21 +1,14 @@
 // The page's terminal: xterm.js with its DOM renderer, whose text stays in the
 // page to be selected and copied, with the tree a screen reader reads; the
-// console's palette on black; at least 64 columns, as wide as the window
-// allows; the keyboard focus held from the start. `terminal` is the terminal
-// and `say` sets the line under it.
+// console's palette on black (kTheme, made from palette.json when the page is
+// made); the whole table on the screen, in the largest font that fits, up
+// to 16 px; the keyboard focus taken at load unless the page is in another
+// page's frame. `terminal` is the terminal and `say` sets the line under it.
 const kMinColumns = 64; // a row of the table
-const kRows = 24; // the table's 21 rows, and room under them
+const kRows = 22; // the table's 21 rows, and the line the cursor ends on
 const kFont = '"DejaVu Sans Mono", "Liberation Mono", Consolas, monospace';
-const kFontSize = 16;
-
-// The standard 16-colour text palette as a console shows it, in the ANSI
-// order of the terminal's colour sequences.
-const kPalette = {
-    black: "#000000", red: "#aa0000", green: "#00aa00", yellow: "#aa5500",
-    blue: "#0000aa", magenta: "#aa00aa", cyan: "#00aaaa", white: "#aaaaaa",
-    brightBlack: "#555555", brightRed: "#ff5555", brightGreen: "#55ff55", brightYellow: "#ffff55",
-    brightBlue: "#5555ff", brightMagenta: "#ff55ff", brightCyan: "#55ffff", brightWhite: "#ffffff",
-};
+const kMaxFontSize = 16;
+const kMinFontSize = 4; // the fit goes no smaller, however small the window
 
 const screen = document.getElementById("terminal");
 const statusLine = document.getElementById("status");
@@ -23,40 +16,78 @@ const terminal = new Terminal({
     cols: kMinColumns,
     rows: kRows,
     fontFamily: kFont,
-    fontSize: kFontSize,
-    theme: { background: "#000000", foreground: "#aaaaaa", cursor: "#aaaaaa", ...kPalette },
+    fontSize: kMaxFontSize,
+    theme: kTheme,
     screenReaderMode: true,
     scrollback: 0,
 });
 
-// Sets the line under the terminal.
+// In another page's frame (a course page's), whose own fields keep the focus
+// until the learner clicks into this one.
+const framed = window.self !== window.top;
+
+// Sets the line under the terminal, and fits the terminal to what is left.
 function say(text) {
     statusLine.textContent = text;
+    fitScreen();
 }
 
-// Returns the width of one character cell in the terminal's font, in pixels.
-function cellWidth() {
-    const probe = document.createElement("span");
-    probe.style.cssText = `position:absolute;visibility:hidden;white-space:pre;font:${kFontSize}px ${kFont}`;
-    probe.textContent = "0".repeat(100);
-    document.body.appendChild(probe);
-    const width = probe.getBoundingClientRect().width / 100;
-    probe.remove();
-    return width;
+// Returns the room the terminal has, in pixels: the window's layout viewport
+// (which pinch zoom leaves alone) less the page's margins and the line under
+// the terminal.
+function room() {
+    const page = document.documentElement;
+    const main = screen.parentElement;
+    const style = getComputedStyle(main);
+    const status = getComputedStyle(statusLine);
+    const across = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+    const down = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom) +
+        statusLine.getBoundingClientRect().height + parseFloat(status.marginTop) +
+        parseFloat(status.marginBottom);
+    return { width: page.clientWidth - across, height: page.clientHeight - down };
 }
 
-// Gives the terminal as many columns as the window holds, and no fewer than a row needs.
-function fitColumns() {
-    const columns = Math.max(kMinColumns, Math.floor(screen.clientWidth / cellWidth()));
+// Returns the size of the terminal's drawn cells, as its renderer lays them out.
+function drawnSize() {
+    const box = screen.querySelector(".xterm-screen").getBoundingClientRect();
+    return { width: box.width, height: box.height };
+}
+
+// Gives the terminal the largest font, up to 16 px, at which 64 columns and
+// all its rows fit the room, and then as many columns as the room holds.
+// The renderer's cells are measured, not guessed from the font: the font is
+// scaled by what is measured and then stepped down until it fits.
+function fitScreen() {
+    const { width, height } = room();
+    if (terminal.cols !== kMinColumns) {
+        terminal.resize(kMinColumns, kRows);
+    }
+    let size = kMaxFontSize;
+    terminal.options.fontSize = size;
+    let drawn = drawnSize();
+    const scale = Math.min(1, width / drawn.width, height / drawn.height);
+    size = Math.max(kMinFontSize, Math.floor(kMaxFontSize * scale * 4) / 4);
+    for (let tries = 0; tries < 40; ++tries) {
+        terminal.options.fontSize = size;
+        drawn = drawnSize();
+        if ((drawn.width <= width && drawn.height <= height) || size <= kMinFontSize) {
+            break;
+        }
+        size -= 0.25;
+    }
+    const columns = Math.max(kMinColumns, Math.floor((kMinColumns * width) / drawn.width));
     if (columns !== terminal.cols) {
         terminal.resize(columns, kRows);
     }
 }
 
 terminal.open(screen);
-fitColumns();
-window.addEventListener("resize", fitColumns);
-terminal.focus();
+fitScreen();
+window.addEventListener("resize", fitScreen);
+document.fonts?.ready.then(fitScreen); // a web font, where one is used, measures otherwise
+if (!framed) {
+    terminal.focus();
+}
 // The focus comes back to the terminal with the window's, and with a click
 // beside it, so that the key press after either still reaches the program.
 window.addEventListener("focus", () => terminal.focus());

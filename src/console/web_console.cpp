@@ -9,14 +9,11 @@
 //
 // The terminal is sent exactly what the POSIX build sends a terminal: the
 // text is gathered and goes out in one write just before the key wait, with
-// these control sequences and no others:
-//   ESC [ 2 2 ; 3 n m   normal intensity and normal colour n (n = 0..7 in ANSI
-//                       order), for palette colours 0 to 7
-//   ESC [ 9 n m         bright colour n, for palette colours 8 to 15
-//   ESC [ 2 2 ; 3 9 m   normal intensity and the terminal's default
-//                       foreground: at the end, written on its own after the key
+// the control sequences of console/colour_sequences.hpp (which lists them)
+// and no others, the default foreground written on its own after the key.
 // The key's bytes are decoded by the same decoder as on a POSIX terminal, so
-// the program ends with the same code for the same key.
+// the program ends with the same code for the same key, and a report or
+// reply the terminal sends on its own ends no wait, as on a terminal.
 
 #include <emscripten.h>
 
@@ -46,13 +43,19 @@ EM_ASYNC_JS(int, page_terminal_key, (unsigned char* bytes, int capacity), {
     HEAPU8.set(key.subarray(0, size), bytes);
     return size;
 });
+
+// Stops the program with a message where the page cannot give it memory it
+// asks for; the page shows the message under the terminal.
+EM_JS(void, page_out_of_memory, (std::size_t size), {
+    throw new Error("out of memory for " + size + " bytes");
+});
 // clang-format on
 
 // Asyncify's runtime asks for one block while the program waits for its key
 // (the suspended program's stack, a small header and the size Emscripten
 // gives it, 4 KiB) and gives it back when the program goes on. The program
 // has no heap, so this is the allocator the runtime gets: that one block, in
-// static storage, and nothing for any other request.
+// static storage; any other request stops the program with a message.
 namespace {
 
 constexpr std::size_t kSuspendedStackSize = 4096 + 16;
@@ -61,10 +64,11 @@ bool g_suspended_stack_taken = false;
 
 }  // namespace
 
-// Returns the one block when it is free and size fits it, else null.
+// Returns the one block when it is free and size fits it; stops the program otherwise.
 extern "C" void* malloc(std::size_t size) {
     if (g_suspended_stack_taken || size > g_suspended_stack.size()) {
-        return nullptr;
+        page_out_of_memory(size);
+        return nullptr;  // not reached: the page's function throws
     }
     g_suspended_stack_taken = true;
     return g_suspended_stack.data();
@@ -145,13 +149,25 @@ void SystemConsole::write(std::string_view text) noexcept {
 
 int SystemConsole::read_key() noexcept {
     flush_output();
-    std::array<unsigned char, kMaxKeyBytes> bytes{};
-    const int size = page_terminal_key(bytes.data(), kMaxKeyBytes);
-    if (size <= 0) {
-        return kNoInput;
+    for (;;) {
+        std::array<unsigned char, kMaxKeyBytes> bytes{};
+        const int size = page_terminal_key(bytes.data(), kMaxKeyBytes);
+        if (size <= 0) {
+            return kNoInput;
+        }
+        // All of the press has arrived: what it holds is its key, cut short or
+        // not. Reports and replies before it are passed over; one that is all
+        // there is ends no wait.
+        std::size_t at = 0;
+        while (at < static_cast<std::size_t>(size)) {
+            const DecodedKey decoded =
+                decode_key(bytes.data() + at, static_cast<std::size_t>(size) - at, false);
+            if (decoded.what == Decoded::key) {
+                return decoded.code;
+            }
+            at += decoded.used > 0 ? decoded.used : 1;
+        }
     }
-    // All of the press has arrived: what it holds is its key, cut short or not.
-    return decode_key(bytes.data(), static_cast<std::size_t>(size), false).code;
 }
 
 }  // namespace bubblesort

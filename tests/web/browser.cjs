@@ -1,8 +1,10 @@
-// The web page in headless Chromium, for its tests and its benchmark: the
-// browser started as the tests need it, and a page loaded with its clock
-// pinned and what the program hands its terminal recorded.
+// The web page in headless Chromium and Firefox, for its tests and its
+// benchmark: the browser started as the tests need it, the page served where
+// a file will not do, and a page loaded with its clock pinned and what the
+// program hands its terminal recorded.
 "use strict";
-const { mkdtempSync, rmSync } = require("node:fs");
+const { mkdtempSync, readFileSync, rmSync } = require("node:fs");
+const { createServer } = require("node:http");
 const { tmpdir } = require("node:os");
 const { delimiter, join } = require("node:path");
 const { accessSync, constants } = require("node:fs");
@@ -28,33 +30,68 @@ function chromiumPath() {
     throw new Error("no chromium on the PATH; set BUBBLESORT_CHROMIUM to the one to use");
 }
 
-// Returns a headless Chromium with a fresh profile of its own, which asks
-// nothing of the network by itself (no background requests, component
-// updates or sync); close() ends it and removes the profile. Its sandbox
-// cannot run as root, so as root it runs without.
-async function launch() {
-    const profile = mkdtempSync(join(tmpdir(), "bubblesort-chromium-"));
-    const args = [
-        "--headless",
-        "--disable-gpu",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        `--user-data-dir=${profile}`,
-    ];
-    if (process.getuid?.() === 0) {
-        args.push("--no-sandbox");
+// Returns the Firefox ESR to run: BUBBLESORT_FIREFOX when set, else the first
+// firefox-esr or firefox on the PATH.
+function firefoxPath() {
+    if (process.env.BUBBLESORT_FIREFOX) {
+        return process.env.BUBBLESORT_FIREFOX;
     }
-    const browser = await puppeteer.launch({
-        executablePath: chromiumPath(),
-        ignoreDefaultArgs: true,
-        args,
-        pipe: true,
-        protocolTimeout: 60000,
-    });
+    for (const directory of (process.env.PATH || "").split(delimiter)) {
+        for (const name of ["firefox-esr", "firefox"]) {
+            const candidate = join(directory, name);
+            try {
+                accessSync(candidate, constants.X_OK);
+                return candidate;
+            } catch {
+                // not here
+            }
+        }
+    }
+    throw new Error("no firefox-esr on the PATH; set BUBBLESORT_FIREFOX to the one to use");
+}
+
+// Returns a headless browser of engine ("chromium", the default, or
+// "firefox") with a fresh profile of its own, which asks nothing of the
+// network by itself; close() ends it and removes the profile. Chromium is
+// driven over its DevTools protocol, Firefox over WebDriver BiDi, both by
+// puppeteer-core. Chromium's sandbox cannot run as root, so as root it runs
+// without.
+async function launch(engine = "chromium") {
+    const profile = mkdtempSync(join(tmpdir(), `bubblesort-${engine}-`));
+    let browser;
+    if (engine === "firefox") {
+        browser = await puppeteer.launch({
+            browser: "firefox",
+            protocol: "webDriverBiDi",
+            executablePath: firefoxPath(),
+            headless: true,
+            userDataDir: profile,
+            protocolTimeout: 60000,
+        });
+    } else {
+        const args = [
+            "--headless",
+            "--disable-gpu",
+            "--no-first-run",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            `--user-data-dir=${profile}`,
+        ];
+        if (process.getuid?.() === 0) {
+            args.push("--no-sandbox");
+        }
+        browser = await puppeteer.launch({
+            executablePath: chromiumPath(),
+            ignoreDefaultArgs: true,
+            args,
+            pipe: true,
+            protocolTimeout: 60000,
+        });
+    }
     return {
         browser,
+        engine,
         async close() {
             await browser.close();
             rmSync(profile, { recursive: true, force: true });
@@ -62,11 +99,56 @@ async function launch() {
     };
 }
 
+// Serves pagePath on 127.0.0.1 for the cases a file cannot show: at
+// /bubblesort.html (with the Content-Security-Policy header csp, when given,
+// which the browser enforces beside the page's own) and, at /host.html, a
+// course page that frames it as a teacher would, beside a text field of its
+// own. before, JavaScript, runs in the page before its own scripts. Returns
+// { url(path), close() }.
+async function serve(pagePath, { csp = null, before = null } = {}) {
+    let page = readFileSync(pagePath);
+    if (before) {
+        // A script of the test's, run before the page's own as a browser's
+        // preload script would be, for a driver that has none.
+        page = Buffer.from(page.toString("utf8").replace("<head>", () => `<head>\n<script>${before}</script>`));
+    }
+    const host = Buffer.from(`<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>A course page</title><link rel="icon" href="data:,"></head>
+<body style="margin:0">
+<p><label>Notes <input id="notes" autofocus></label></p>
+<iframe sandbox="allow-scripts" src="bubblesort.html" width="360" height="420" title="bubble sort"></iframe>
+</body></html>`);
+    const server = createServer((request, response) => {
+        const path = new URL(request.url, "http://localhost").pathname;
+        const headers = { "content-type": "text/html; charset=utf-8", "cache-control": "no-store" };
+        if (path === "/bubblesort.html") {
+            if (csp) {
+                headers["content-security-policy"] = csp;
+            }
+            response.writeHead(200, headers).end(page);
+        } else if (path === "/host.html") {
+            response.writeHead(200, headers).end(host);
+        } else {
+            response.writeHead(404).end();
+        }
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const { port } = server.address();
+    return {
+        url: (path) => `http://127.0.0.1:${port}/${path}`,
+        close: () => new Promise((resolve) => {
+            server.close(resolve);
+            server.closeAllConnections();
+        }),
+    };
+}
+
 // Runs in the page before its own scripts: pins the clock at pinnedMs (when
 // given) and records, in window.bubblesortRecord, every write the program
-// hands the terminal and every key press it reads, byte for byte. The page
+// hands the terminal and every key press it reads, byte for byte; firstKey,
+// an array of bytes, is read before the terminal's first key. The page
 // defines createBubblesort with var, which sets this accessor's value.
-function recordPage(pinnedMs) {
+function recordPage(pinnedMs, firstKey = null) {
     if (pinnedMs !== null) {
         Date.now = () => pinnedMs;
     }
@@ -86,7 +168,10 @@ function recordPage(pinnedMs) {
                         terminalWrite(bytes);
                     },
                     terminalKey() {
-                        return terminalKey().then((bytes) => {
+                        // firstKey, when given, is what the terminal sends first.
+                        const next = firstKey ? Promise.resolve(Uint8Array.from(firstKey)) : terminalKey();
+                        firstKey = null;
+                        return next.then((bytes) => {
                             record.keys.push(Array.from(bytes));
                             return bytes;
                         });
@@ -118,9 +203,9 @@ async function newTab(browser, viewport = { width: 1000, height: 700 }) {
 // Loads url in tab with the clock pinned to second (whole seconds, plus
 // extraMs within it; null leaves the clock alone), recording the program's
 // writes and keys. then, a function, runs in the page after the recording is
-// set up, with thenArgument.
-async function load(tab, url, second, extraMs = 0, then = null, thenArgument = null) {
-    await tab.evaluateOnNewDocument(recordPage, second === null ? null : second * 1000 + extraMs);
+// set up, with thenArgument; firstKey, bytes, is read before the first key.
+async function load(tab, url, second, extraMs = 0, then = null, thenArgument = null, firstKey = null) {
+    await tab.evaluateOnNewDocument(recordPage, second === null ? null : second * 1000 + extraMs, firstKey);
     if (then) {
         await tab.evaluateOnNewDocument(then, thenArgument);
     }
@@ -139,4 +224,4 @@ async function statusReads(tab, text, timeout = 20000) {
     return tab.$eval("#status", (element) => element.textContent);
 }
 
-module.exports = { launch, newTab, load, statusReads };
+module.exports = { launch, newTab, load, recordPage, serve, statusReads };

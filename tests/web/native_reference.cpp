@@ -8,6 +8,12 @@
 // KEY_HEX is the key's bytes in hexadecimal ("71" for q, "1b5b3135" "7e" for
 // F5). Prints one line: the exit status, a space, and every byte the program
 // wrote to the terminal in hexadecimal.
+//
+//   native_reference sequences
+//
+// Prints the control sequences the program colours its text with, from
+// console/colour_sequences.hpp, one a line in hexadecimal: palette colours 0
+// to 15, then the default foreground.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -16,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/colour_sequences.hpp"
 #include "terminal_session.hpp"
 
 namespace {
@@ -49,9 +56,23 @@ std::string hex_of(const std::string& bytes) {
 
 }  // namespace
 
+// Prints the program's colour sequences, one a line in hexadecimal.
+void print_sequences() {
+    for (int n = 0; n < 16; ++n) {
+        const bubblesort::Sequence sequence = bubblesort::colour_sequence(n);
+        std::printf("%s\n", hex_of(std::string(sequence.bytes.data(), sequence.size)).c_str());
+    }
+    const bubblesort::Sequence reset = bubblesort::kDefaultForeground;
+    std::printf("%s\n", hex_of(std::string(reset.bytes.data(), reset.size)).c_str());
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "sequences") {
+        print_sequences();
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: native_reference SECOND KEY_HEX\n");
+        std::fprintf(stderr, "usage: native_reference SECOND KEY_HEX | sequences\n");
         return 2;
     }
     try {

@@ -1,41 +1,68 @@
-// The web page in headless Chromium against the native program: each case
-// loads bubblesort.html from disk and checks what a person would see and get.
+// The web page in a browser against the native program: each case loads
+// bubblesort.html and checks what a person would see and get.
 //
-//   node page_test.cjs table SECOND   the table, cell for cell and colour for
-//                                     colour, and the bytes the terminal got,
-//                                     as the native program's for SECOND
-//   node page_test.cjs keys           the exit status of each key in a table,
-//                                     as the native program's for its bytes
-//   node page_test.cjs events         modifiers alone, clicks, resizes and a
-//                                     focus change leave the run waiting
-//   node page_test.cjs screenshot     the three colours, found by pixels
-//   node page_test.cjs background_compile
-//                                     the run, where WebAssembly is compiled
-//                                     in the background only
-//   node page_test.cjs reload         a reload is a new run, seeded anew
+//   node page_test.cjs ENGINE CASE [SECOND]
+//
+// ENGINE is chromium or firefox (browser.cjs starts them; WebKit has
+// webkit_test.cjs). The cases:
+//   table SECOND     the table, cell for cell and colour for colour, and the
+//                    bytes the terminal got, as the native program's for SECOND
+//   keys             the exit status of each key in a table, as the native
+//                    program's for its bytes
+//   events           modifiers alone, clicks, resizes and a focus change leave
+//                    the run waiting
+//   screenshot       the three colours, found by pixels
+//   background_compile  the run, where WebAssembly is compiled in the
+//                    background only
+//   reload           a reload is a new run, seeded anew
+//   layout           on phones, tablets and desktops, upright and sideways,
+//                    the whole table and the line under it on the screen in
+//                    the largest font that fits; a tap brings up the keyboard
+//   inserted_text    text inserted without a key ends the run with its code
+//   composition      an input method's composition ends the run with its code
+//   frame            in a course page's sandboxed frame: no focus taken, the
+//                    host's typing kept out, a click then a key ends the run
+//   no_webassembly, refused_compile, start_failure
+//                    the line under the terminal says why the program cannot run
+//   report           a report the terminal sends ends no wait
 //
 // In every case the page writes no error to the console and makes no request
 // but for itself. BUBBLESORT_PAGE names the page, BUBBLESORT_NATIVE_REFERENCE
 // the tool that runs the native program (see native_reference.cpp); puppeteer-core
-// comes from NODE_PATH, Chromium as browser.cjs finds it.
+// comes from NODE_PATH. A case an engine cannot drive prints why and exits
+// with 77, which CTest reports as skipped.
 "use strict";
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
-const { writeFileSync } = require("node:fs");
+const { readFileSync, writeFileSync } = require("node:fs");
+const { join } = require("node:path");
 const { pathToFileURL } = require("node:url");
-const { launch, newTab, load, statusReads } = require("./browser.cjs");
+const { launch, newTab, load, serve, statusReads } = require("./browser.cjs");
 
 const pagePath = process.env.BUBBLESORT_PAGE;
 const reference = process.env.BUBBLESORT_NATIVE_REFERENCE;
 const pageUrl = pathToFileURL(pagePath || "").href;
 
-// The colours the program uses, as the page's palette shows them.
-const kPalette = [
-    "#000000", "#aa0000", "#00aa00", "#aa5500", "#0000aa", "#aa00aa", "#00aaaa", "#aaaaaa",
-    "#555555", "#ff5555", "#55ff55", "#ffff55", "#5555ff", "#ff55ff", "#55ffff", "#ffffff",
-];
-const kDefaultForeground = "#aaaaaa";
-const kResetColour = [0x1b, 0x5b, 0x32, 0x32, 0x3b, 0x33, 0x39, 0x6d]; // ESC [ 2 2 ; 3 9 m
+// The page's palette (web/palette.json), in the order of the terminal's
+// colour sequences, and the terminal's default foreground.
+const kPaletteFile = JSON.parse(readFileSync(join(__dirname, "..", "..", "web", "palette.json"), "utf8"));
+const kPalette = kPaletteFile.colours.map((colour) => colour.hex);
+const kDefaultForeground = kPalette[kPaletteFile.foreground];
+
+// The control sequences the program may send (console/colour_sequences.hpp,
+// printed by the native reference): the colours', and last the default
+// foreground's, which ends every run.
+const kSequences = execFileSync(process.env.BUBBLESORT_NATIVE_REFERENCE || "false", ["sequences"],
+                                { encoding: "utf8" }).trim().split("\n");
+const kResetColour = Array.from(Buffer.from(kSequences[kSequences.length - 1], "hex"));
+
+// The engine the cases run in, and a case it cannot drive: prints why and
+// ends with the status CTest counts as skipped.
+let engine = "chromium";
+function cannot(reason) {
+    console.log(`SKIPPED in ${engine}: ${reason}`);
+    process.exit(77);
+}
 
 // Returns the hexadecimal form of bytes, two digits a byte.
 function hexOf(bytes) {
@@ -69,6 +96,8 @@ function cellsOf(bytes) {
         } else if (c === "\x1b") {
             const match = /^\x1b\[([0-9;]*)m/.exec(text.slice(i));
             assert.ok(match, `a control sequence that is not a colour at byte ${i}`);
+            const sent = Buffer.from(match[0], "latin1").toString("hex");
+            assert.ok(kSequences.includes(sent), `a sequence the program does not send: ${sent}`);
             for (const parameter of match[1].split(";").map(Number)) {
                 if (parameter >= 30 && parameter <= 37) {
                     colour = kPalette[parameter - 30];
@@ -266,7 +295,7 @@ const kKeys = [
     { name: "a", press: (k) => k.press("a"), bytes: "61", status: 97 },
     { name: "Z", press: (k) => k.press("Z"), bytes: "5a", status: 90 },
     { name: "7", press: (k) => k.press("7"), bytes: "37", status: 55 },
-    { name: "Space", press: (k) => k.press("Space"), bytes: "20", status: 32 },
+    { name: "Space", press: (k) => k.press(" "), bytes: "20", status: 32 },
     { name: "Enter", press: (k) => k.press("Enter"), bytes: "0d", status: 13 },
     { name: "Escape", press: (k) => k.press("Escape"), bytes: "1b", status: 27 },
     { name: "Backspace", press: (k) => k.press("Backspace"), bytes: "7f", status: 8 },
@@ -282,9 +311,15 @@ const kKeys = [
 
 // Returns a press of a key that types character on a keyboard whose layout
 // has it (a French one has é on the 2 key), as the browser gets it from such
-// a keyboard: a key down with the character as its key and text, and a key up.
+// a keyboard: a key down with the character as its key and text, and a key up
+// (in Chromium through its DevTools protocol, elsewhere WebDriver BiDi's key).
 function layoutKey(character, code) {
     return async (keyboard, tab) => {
+        if (engine !== "chromium") {
+            // WebDriver BiDi's key action: a key down and up whose key is the character.
+            await keyboard.press(character);
+            return;
+        }
         const client = await tab.createCDPSession();
         const event = { key: character, code, text: character, unmodifiedText: character };
         await client.send("Input.dispatchKeyEvent", { type: "keyDown", ...event });
@@ -378,7 +413,8 @@ async function eventsCase(browser) {
 async function screenshotCase(browser) {
     const session = await openPage(browser, 1, 0, { width: 700, height: 530 });
     const { tab } = session;
-    await waitForRows(tab, textOf(cellsOf(nativeRun(1, [0x71]).bytes)));
+    const expected = cellsOf(nativeRun(1, [0x71]).bytes);
+    await waitForRows(tab, textOf(expected));
     const png = await tab.screenshot({ type: "png" });
     writeFileSync("web-screenshot.png", png);
     // The regions, in the page's pixels: the first three rows, each split into
@@ -414,14 +450,17 @@ async function screenshotCase(browser) {
         });
         return regions;
     });
-    const counts = await countColours(browser, png, [
+    const colours = [expected[0][4].colour, expected[1][4].colour, expected[2][4].colour];
+    const counts = await countColours(browser, png, colours, [
         ["header label", regions[0].label], ["header values", regions[0].values],
         ["start label", regions[1].label], ["start values", regions[1].values],
         ["pass label", regions[2].label], ["pass values", regions[2].values],
         ["right edge", regions[3].right], ["bottom edge", regions[3].bottom],
     ]);
     console.log(JSON.stringify(counts));
-    const yellow = "#ffff55", green = "#00aa00", white = "#ffffff";
+    // The colours as the native program's bytes leave them: the header's, the
+    // starting row's values', a pass row's values'.
+    const yellow = expected[0][4].colour, green = expected[1][4].colour, white = expected[2][4].colour;
     const only = (name, colour) => {
         const region = counts[name];
         assert.ok(region[colour] >= 10, `${name}: ${colour} is drawn`);
@@ -447,11 +486,11 @@ async function screenshotCase(browser) {
 }
 
 // Returns, for each named region of the PNG, how many of its pixels are
-// exactly each palette colour the program uses, black, or other (the
-// antialiased edges), counted in a blank page's canvas.
-async function countColours(browser, png, regions) {
+// exactly each of colours, black, or other (the antialiased edges), counted
+// in a blank page's canvas.
+async function countColours(browser, png, colours, regions) {
     const tab = await browser.newPage();
-    return tab.evaluate(async (data, regionList) => {
+    return tab.evaluate(async (data, regionList, colourList) => {
         const image = new Image();
         image.src = `data:image/png;base64,${data}`;
         await image.decode();
@@ -464,7 +503,8 @@ async function countColours(browser, png, regions) {
         for (const [name, r] of regionList) {
             const pixels = context.getImageData(Math.round(r.x), Math.round(r.y),
                 Math.round(r.width), Math.round(r.height)).data;
-            const counts = { "#ffff55": 0, "#00aa00": 0, "#ffffff": 0, "#000000": 0, other: 0 };
+            const counts = { "#000000": 0, other: 0 };
+            colourList.forEach((colour) => { counts[colour] = 0; });
             for (let i = 0; i < pixels.length; i += 4) {
                 const hex = "#" + [pixels[i], pixels[i + 1], pixels[i + 2]]
                     .map((n) => n.toString(16).padStart(2, "0")).join("");
@@ -473,12 +513,297 @@ async function countColours(browser, png, regions) {
             result[name] = counts;
         }
         return result;
-    }, png.toString("base64"), regions);
+    }, png.toString("base64"), regions, colours);
 }
 
-// Runs the case the command line names in a fresh headless Chromium.
+// Returns how the page lays itself out in tab: the room (the layout
+// viewport), what the document would scroll, the terminal's drawn box, every
+// row of the table and the line under it, the font size, and the box of the
+// terminal's element, which clips.
+async function layoutOf(tab, tableRows) {
+    return tab.evaluate((rows) => {
+        const page = document.documentElement;
+        const box = (element) => element.getBoundingClientRect().toJSON();
+        const rowElements = [...document.querySelectorAll(".xterm-rows > div")].slice(0, rows);
+        return {
+            width: page.clientWidth,
+            height: page.clientHeight,
+            scrollWidth: page.scrollWidth,
+            scrollHeight: page.scrollHeight,
+            terminal: box(document.getElementById("terminal")),
+            screen: box(document.querySelector(".xterm-screen")),
+            rows: rowElements.map((row) => {
+                const range = document.createRange();
+                range.selectNodeContents(row);
+                return { ...range.getBoundingClientRect().toJSON(), text: row.textContent };
+            }),
+            status: box(document.getElementById("status")),
+            fontSize: parseFloat(getComputedStyle(document.querySelector(".xterm-rows")).fontSize),
+        };
+    }, tableRows);
+}
+
+// Fails unless layout shows the whole table and the line under it with
+// nothing to scroll, in the largest font that fits (16 px, or the table's 64
+// columns filling the width to within 15 %, or the rows the height to 10 %).
+function checkWhole(layout, where, table) {
+    const inside = (b, what) => {
+        assert.ok(b.left >= -0.5 && b.top >= -0.5 && b.right <= layout.width + 0.5 &&
+                  b.bottom <= layout.height + 0.5, `${where}: ${what} is on the screen: ${JSON.stringify(b)}`);
+    };
+    assert.ok(layout.scrollWidth <= layout.width && layout.scrollHeight <= layout.height,
+              `${where}: nothing to scroll (${layout.scrollWidth}x${layout.scrollHeight})`);
+    assert.equal(layout.rows.length, table.length, `${where}: every row drawn`);
+    layout.rows.forEach((row, i) => {
+        assert.equal(row.text.replace(/\u00a0/g, " ").trimEnd(), table[i], `${where}: row ${i}'s text`);
+        inside(row, `row ${i}`);
+        assert.ok(row.right <= layout.terminal.right + 0.5 && row.bottom <= layout.terminal.bottom + 0.5,
+                  `${where}: row ${i} is not cut off by the terminal's box`);
+    });
+    inside(layout.status, "the line under the terminal");
+    assert.ok(layout.fontSize <= 16, `${where}: at most 16 px`);
+    // The table's 64 columns, not the columns the terminal gains beside them.
+    const tableWidth = Math.max(...layout.rows.map((row) => row.right - row.left));
+    const fills = tableWidth >= layout.width * 0.85 || layout.status.bottom >= layout.height * 0.9;
+    assert.ok(layout.fontSize === 16 || fills, `${where}: ${layout.fontSize} px is the largest that fits`);
+}
+
+// The screens of phones held upright and sideways, tablets and desktops.
+const kScreens = [
+    { name: "phone 320x568", width: 320, height: 568, mobile: true },
+    { name: "phone 360x740", width: 360, height: 740, mobile: true },
+    { name: "phone 390x844", width: 390, height: 844, mobile: true },
+    { name: "phone 420x900", width: 420, height: 900, mobile: true },
+    { name: "phone sideways 568x320", width: 568, height: 320, mobile: true },
+    { name: "phone sideways 844x390", width: 844, height: 390, mobile: true },
+    { name: "tablet 768x1024", width: 768, height: 1024, mobile: true },
+    { name: "tablet sideways 1024x768", width: 1024, height: 768, mobile: true },
+    { name: "desktop 1280x800", width: 1280, height: 800, mobile: false },
+    { name: "desktop 1920x1080", width: 1920, height: 1080, mobile: false },
+];
+
+// Returns the viewport of a screen: as the phone or tablet shows it, in
+// Chromium's mobile emulation (touch, three device pixels a pixel); the
+// window's size alone elsewhere.
+function viewportOf(screen) {
+    const viewport = { width: screen.width, height: screen.height };
+    if (engine === "chromium" && screen.mobile) {
+        Object.assign(viewport, { isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+    }
+    return viewport;
+}
+
+// Every screen, loaded at that size and then turned (its width and height
+// swapped): the whole table and the line under it fit. On a phone a tap on
+// the table focuses the terminal's field, at 16 px (no zoom in iOS), and
+// leaves the run waiting; the key after it ends the run.
+async function layoutCase(browser) {
+    const native = nativeRun(1, [0x71]);
+    const table = textOf(cellsOf(native.bytes));
+    for (const screen of kScreens) {
+        const session = await openPage(browser, 1, 0, viewportOf(screen));
+        const { tab } = session;
+        await waitForRows(tab, table);
+        checkWhole(await layoutOf(tab, table.length), screen.name, table);
+        const turned = { ...screen, width: screen.height, height: screen.width };
+        await tab.setViewport(viewportOf(turned));
+        await tab.waitForFunction((w) => document.documentElement.clientWidth === w, {}, turned.width);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        checkWhole(await layoutOf(tab, table.length), `${screen.name} turned`, table);
+        if (screen.mobile && engine === "chromium") {
+            await tab.evaluate(() => document.activeElement.blur());
+            const box = await (await tab.$(".xterm-screen")).boundingBox();
+            await tab.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+            const field = await tab.evaluate(() => ({
+                focused: document.activeElement?.classList.contains("xterm-helper-textarea") ?? false,
+                fontSize: parseFloat(getComputedStyle(document.querySelector(".xterm-helper-textarea")).fontSize),
+            }));
+            assert.ok(field.focused, `${screen.name}: a tap focuses the terminal's field`);
+            assert.ok(field.fontSize >= 16, `${screen.name}: the field's font is ${field.fontSize} px`);
+            await new Promise((resolve) => setTimeout(resolve, 100));
+            assert.equal((await recordOf(tab)).keys.length, 0, `${screen.name}: a tap is no key`);
+        }
+        await tab.keyboard.press("q");
+        assert.equal(await statusReads(tab, /^exit status/), `exit status ${native.status}`, screen.name);
+        checkQuiet(session);
+        await session.tab.close();
+    }
+}
+
+// Characters inserted as text with no key event, as an on-screen keyboard,
+// dictation or a character picker inserts them (Chromium's Input.insertText,
+// Firefox's editing command through WebDriver BiDi): each ends the run with
+// the native program's code for its bytes.
+const kInserted = [
+    { name: "a", text: "a", status: 97 },
+    { name: "é", text: "é", status: 233 },
+    { name: "ß", text: "ß", status: 223 },
+    { name: "an emoji", text: "\u{1f600}", status: 0 },
+];
+async function insertedTextCase(browser) {
+    const failures = [];
+    for (const character of kInserted) {
+        const session = await openPage(browser, 1);
+        await session.tab.keyboard.sendCharacter(character.text);
+        const shown = await statusReads(session.tab, /^exit status/);
+        const record = await recordOf(session.tab);
+        const sent = hexOf(record.keys[0] ?? []);
+        const native = nativeRun(1, Array.from(Buffer.from(character.text, "utf8")));
+        const line = `${character.name}: sent ${sent}, ${shown}, native ${native.status}`;
+        console.log(line);
+        if (sent !== Buffer.from(character.text, "utf8").toString("hex") ||
+            shown !== `exit status ${character.status}` || native.status !== character.status ||
+            record.keys.length !== 1) {
+            failures.push(`${line}; expected ${character.status}, one key`);
+        }
+        checkQuiet(session);
+        await session.tab.close();
+    }
+    assert.deepEqual(failures, [], "inserted characters whose bytes or exit status differ");
+}
+
+// An input method's composition (as a dead key or a Japanese input method
+// makes one), committed: the committed character ends the run, with the
+// native program's code for its bytes; the composition before it does not.
+async function compositionCase(browser) {
+    if (engine !== "chromium") {
+        cannot("WebDriver BiDi has no input-method composition to drive");
+    }
+    const session = await openPage(browser, 1);
+    const { tab } = session;
+    const client = await tab.createCDPSession();
+    await client.send("Input.imeSetComposition", { text: "´", selectionStart: 1, selectionEnd: 1 });
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    assert.equal(await tab.$eval("#status", (e) => e.textContent), "press any key", "during the composition");
+    await client.send("Input.insertText", { text: "é" });
+    await client.detach();
+    const native = nativeRun(1, [0xc3, 0xa9]);
+    assert.equal(await statusReads(tab, /^exit status/), `exit status ${native.status}`);
+    assert.equal(native.status, 233);
+    assert.deepEqual((await recordOf(tab)).keys, [[0xc3, 0xa9]], "one key, the committed é");
+    checkQuiet(session);
+}
+
+// In a course page's frame, sandboxed as a teacher frames it: the host's
+// text field keeps the focus at load, what is typed there stays there and
+// ends no wait, the table fits the frame; a click into the frame, then a key,
+// ends the run.
+async function frameCase(browser) {
+    const server = await serve(pagePath);
+    try {
+        const session = await newTab(browser);
+        const { tab } = session;
+        await tab.evaluateOnNewDocument(() => {
+            Date.now = () => 1000;
+        });
+        await tab.goto(server.url("host.html"), { waitUntil: "load" });
+        const frame = tab.frames().find((f) => f.url().endsWith("/bubblesort.html"));
+        assert.ok(frame, "the frame is there");
+        await frame.waitForFunction(() => document.getElementById("status")?.textContent === "press any key",
+                                    { timeout: 20000, polling: 20 });
+        const native = nativeRun(1, [0x71]);
+        const table = textOf(cellsOf(native.bytes));
+        await frame.waitForFunction((rows) => {
+            const shown = [...document.querySelectorAll(".xterm-rows > div")].map((row) =>
+                row.textContent.replace(/\u00a0/g, " ").trimEnd());
+            return rows.every((text, i) => shown[i] === text);
+        }, { timeout: 20000, polling: 20 }, table);
+        assert.equal(await tab.evaluate(() => document.activeElement.id), "notes", "the host's field keeps the focus");
+        await tab.keyboard.type("no key");
+        await new Promise((resolve) => setTimeout(resolve, 150));
+        assert.equal(await tab.$eval("#notes", (e) => e.value), "no key", "the host's typing stays in the host");
+        assert.equal(await frame.$eval("#status", (e) => e.textContent), "press any key", "after the host's typing");
+        checkWhole(await layoutOf(frame, table.length), "in the frame", table);
+        const box = await (await tab.$("iframe")).boundingBox();
+        await tab.mouse.click(box.x + box.width / 2, box.y + 40);
+        await tab.keyboard.press("q");
+        await frame.waitForFunction(() => /^exit status/.test(document.getElementById("status").textContent),
+                                    { timeout: 20000, polling: 20 });
+        assert.equal(await frame.$eval("#status", (e) => e.textContent), `exit status ${native.status}`);
+        assert.deepEqual(session.errors, [], "the pages wrote errors to the console");
+        // The host page's own icon, "data:,", is the host's, not the frame's.
+        const others = session.requests.filter((url) => url !== "data:," &&
+            !["host.html", "bubblesort.html"].some((name) => url === server.url(name)));
+        assert.deepEqual(others, [], "the pages made other requests");
+    } finally {
+        await server.close();
+    }
+}
+
+// Waits until the page, loaded with before run ahead of its scripts (or from
+// url), says in one sentence why the program cannot run; returns the
+// sentence. browsersOwn matches the browser's own console messages, which
+// are not the page's errors.
+async function failureShown(session, url, before, argument, browsersOwn = null) {
+    await load(session.tab, url, 1, 0, before, argument);
+    const sentence = await statusReads(session.tab, /^(This|The) .*\.$/);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const errors = session.errors.filter((text) => !(browsersOwn && browsersOwn.test(text)));
+    assert.deepEqual(errors, [], "no error reaches the console");
+    return sentence;
+}
+
+// WebAssembly turned off, as a browser's lockdown or enhanced-security mode
+// turns it off: the page has no WebAssembly object.
+async function noWebAssemblyCase(browser) {
+    const session = await newTab(browser);
+    const sentence = await failureShown(session, pageUrl, () => {
+        delete globalThis.WebAssembly;
+    });
+    assert.match(sentence, /needs WebAssembly/);
+    checkQuiet(session);
+}
+
+// WebAssembly's compiling refused by a security policy: the page served with
+// a Content-Security-Policy header that allows its scripts but not the
+// compiling ('wasm-unsafe-eval'), which the browser enforces beside the
+// page's own.
+async function refusedCompileCase(browser) {
+    const server = await serve(pagePath, { csp: "script-src 'unsafe-inline'" });
+    try {
+        const session = await newTab(browser);
+        // The browser's own report of the refusal is no error of the page's.
+        const sentence = await failureShown(session, server.url("bubblesort.html"), null, null,
+                                            /^(Error: )?Content-Security-Policy: /);
+        assert.match(sentence, /refused to compile the program's WebAssembly/);
+    } finally {
+        await server.close();
+    }
+}
+
+// A start that fails in the background: compiling on the spot refused, and
+// the background's instantiation failing. The failure is shown, not left
+// pending.
+async function startFailureCase(browser) {
+    const session = await newTab(browser);
+    const sentence = await failureShown(session, pageUrl, () => {
+        WebAssembly.Module = function refuse() {
+            throw new RangeError("compiling on the page's thread is refused");
+        };
+        WebAssembly.instantiate = () => Promise.reject(new Error("the instantiation failed"));
+    });
+    assert.equal(sentence, "The program could not run here: the instantiation failed.");
+    checkQuiet(session);
+}
+
+// A report the terminal sends on its own (a focus report, ESC [ I) before any
+// key: the wait goes on, and the key after it ends the run with its code.
+async function reportCase(browser) {
+    const session = await newTab(browser);
+    const { tab } = session;
+    await load(tab, pageUrl, 1, 0, null, null, [0x1b, 0x5b, 0x49]);
+    await statusReads(tab, "press any key");
+    await tab.waitForFunction(() => window.bubblesortRecord.keys.length === 1, { timeout: 10000, polling: 20 });
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    assert.equal(await tab.$eval("#status", (e) => e.textContent), "press any key", "after the report");
+    await tab.keyboard.press("q");
+    assert.equal(await statusReads(tab, /^exit status/), "exit status 113");
+    checkQuiet(session);
+}
+
+// Runs the case the command line names in a fresh headless browser of the engine it names.
 async function main() {
-    const [what, argument] = process.argv.slice(2);
+    const [engineName, what, argument] = process.argv.slice(2);
     const cases = {
         table: (browser) => tableCase(browser, Number(argument)),
         keys: keysCase,
@@ -486,17 +811,27 @@ async function main() {
         screenshot: screenshotCase,
         background_compile: backgroundCompileCase,
         reload: reloadCase,
+        layout: layoutCase,
+        inserted_text: insertedTextCase,
+        composition: compositionCase,
+        frame: frameCase,
+        no_webassembly: noWebAssemblyCase,
+        refused_compile: refusedCompileCase,
+        start_failure: startFailureCase,
+        report: reportCase,
     };
-    if (!cases[what] || !pagePath || !reference || (what === "table" && !/^\d+$/.test(argument ?? ""))) {
-        console.error("usage: page_test.cjs table SECOND | keys | events | screenshot | background_compile | reload");
+    if (!["chromium", "firefox"].includes(engineName) || !cases[what] || !pagePath || !reference ||
+        (what === "table" && !/^\d+$/.test(argument ?? ""))) {
+        console.error(`usage: page_test.cjs chromium|firefox ${Object.keys(cases).join("|")} [SECOND]`);
         console.error("with BUBBLESORT_PAGE and BUBBLESORT_NATIVE_REFERENCE set");
         process.exit(2);
     }
-    const chromium = await launch();
+    engine = engineName;
+    const browser = await launch(engine);
     try {
-        await cases[what](chromium.browser);
+        await cases[what](browser.browser);
     } finally {
-        await chromium.close();
+        await browser.close();
     }
 }
 
