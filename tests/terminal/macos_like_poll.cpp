@@ -39,6 +39,7 @@ bool is_terminal(int fd) noexcept {
 // counted with the other descriptors that are ready. (Up to 64 descriptors,
 // far more than the program and the inspector poll; a longer list is polled
 // as usual.)
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): its names are reserved
 extern "C" int poll(pollfd* fds, nfds_t count, int timeout_ms) {
     const Poll next = next_poll();
     constexpr nfds_t kMarked = 64;
