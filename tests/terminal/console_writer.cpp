@@ -6,7 +6,7 @@
 //   console_writer --non-blocking-input
 //
 // instead makes standard input non-blocking, writes nothing, waits for a key
-// and then writes the processor time it used, "cpu N us".
+// and then writes the processor time the wait used, "cpu N us".
 #include <fcntl.h>
 #include <sys/resource.h>
 
@@ -31,9 +31,10 @@ long long cpu_time_us() {
 // Waits for a key with standard input non-blocking; returns the key's code.
 int wait_with_non_blocking_input(bubblesort::SystemConsole& console) {
     fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+    const long long before = cpu_time_us();
     const int code = console.read_key();
     std::array<char, 32> line{};
-    std::snprintf(line.data(), line.size(), "cpu %lld us", cpu_time_us());
+    std::snprintf(line.data(), line.size(), "cpu %lld us", cpu_time_us() - before);
     console.write(line.data());
     return code;
 }
