@@ -1,5 +1,6 @@
 #include "pinned_clock.hpp"
 
+#include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 
@@ -13,10 +14,15 @@ std::vector<std::string> pinned_clock_environment(std::int64_t second, bool leak
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc) == 0) {
         throw std::runtime_error("a second that has no date: " + std::to_string(second));
     }
+    // A test that runs the program on another system's terminal behaviour
+    // names a library of its own in BUBBLESORT_TEST_PRELOAD (the tests' own
+    // environment): it is loaded beside libfaketime.
+    const char* beside = std::getenv("BUBBLESORT_TEST_PRELOAD");
     return {
         // libfaketime, loaded into the program, starts its clock at that
         // moment ("@"); the steady clock it leaves alone.
-        std::string("LD_PRELOAD=") + FAKETIME_LIBRARY,
+        std::string("LD_PRELOAD=") + FAKETIME_LIBRARY +
+            (beside == nullptr || *beside == '\0' ? "" : std::string(":") + beside),
         std::string("FAKETIME=@") + text,
         "TZ=UTC0",
         "DONT_FAKE_MONOTONIC=1",

@@ -14,7 +14,9 @@ inline constexpr std::int64_t kWorkedExampleSecond = 1;
 
 // Returns the whole environment of a run whose clock starts at second (of the
 // epoch, UTC) and runs on from there, for a plain or a sanitized build; a
-// sanitized build checks for leaks at exit unless leak_check is false.
+// sanitized build checks for leaks at exit unless leak_check is false. A
+// library that BUBBLESORT_TEST_PRELOAD names in the caller's environment is
+// preloaded beside libfaketime.
 std::vector<std::string> pinned_clock_environment(std::int64_t second = kWorkedExampleSecond,
                                                   bool leak_check = true);
 

@@ -15,7 +15,6 @@
 // The mode is restored on the way out: at the end, when a signal ends the
 // tool (Ctrl+C is a key in single-key mode, but kill is not), and while it is
 // stopped.
-#include <poll.h>
 #include <termios.h>
 #include <time.h>  // NOLINT(modernize-deprecated-headers): POSIX clock_gettime
 #include <unistd.h>
@@ -28,6 +27,7 @@
 #include "console/console.hpp"
 #include "console/key_reader.hpp"
 #include "console/posix_single_key_mode.hpp"
+#include "console/posix_wait.hpp"
 
 namespace {
 
@@ -202,18 +202,7 @@ public:
 
     // Returns whether a byte comes (or the input ends) within timeout_ms.
     bool wait_for_byte(int timeout_ms) noexcept override {
-        const long long deadline = now_us() + static_cast<long long>(timeout_ms) * 1000;
-        for (;;) {
-            const long long left_us = deadline - now_us();
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            const int ready = poll(&input, 1, left_us > 0 ? static_cast<int>(left_us / 1000) : 0);
-            if (ready > 0) {
-                return true;
-            }
-            if (ready == 0 || errno != EINTR) {
-                return false;
-            }
-        }
+        return bubblesort::wait_for_input(STDIN_FILENO, timeout_ms);
     }
 
 private:

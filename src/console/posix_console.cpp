@@ -37,9 +37,7 @@
 // so nothing runs before main for it.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
-#include <time.h>  // NOLINT(modernize-deprecated-headers): POSIX clock_gettime
 #include <unistd.h>
 
 #include <array>
@@ -50,6 +48,7 @@
 #include "console/colour_sequences.hpp"
 #include "console/key_reader.hpp"
 #include "console/posix_single_key_mode.hpp"
+#include "console/posix_wait.hpp"
 #include "console/system_console.hpp"
 
 namespace bubblesort {
@@ -353,34 +352,6 @@ public:
 // ---------------------------------------------------------------------------
 // Key reading: the key reader fed from the input's descriptor.
 // ---------------------------------------------------------------------------
-
-// Returns the milliseconds on the monotonic clock.
-long long now_ms() noexcept {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// Returns whether fd has something to read (or has failed or hung up, which a
-// read then reports) within timeout_ms; a negative timeout waits without end.
-bool wait_for_input(int fd, int timeout_ms) noexcept {
-    const long long deadline = now_ms() + timeout_ms;
-    for (;;) {
-        int left = -1;
-        if (timeout_ms >= 0) {
-            const long long remaining = deadline - now_ms();
-            left = remaining > 0 ? static_cast<int>(remaining) : 0;
-        }
-        pollfd input{fd, POLLIN, 0};
-        const int ready = poll(&input, 1, left);
-        if (ready > 0) {
-            return true;
-        }
-        if (ready == 0 || errno != EINTR) {
-            return false;
-        }
-    }
-}
 
 // The terminal's bytes, one read at a time, and the time between them.
 class TerminalInput final : public KeySource {

@@ -183,6 +183,34 @@ TEST(Terminal, EscapeAloneEndsTheWaitWellUnderASecond) {
     EXPECT_LT(TerminalSession::Clock::now() - typed, 800ms);
 }
 
+TEST(Terminal, BytesFurtherApartThanThePauseAreTwoKeys) {
+    TerminalSession session;
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.type("\x1b");
+    std::this_thread::sleep_for(400ms);
+    session.type("x");  // after the pause: not Alt+x
+    EXPECT_EQ(outcome(session.wait_for_exit()), 27);
+    EXPECT_EQ(session.unread_input(), "x");
+}
+
+// With standard input non-blocking (left so by an earlier program, which the
+// terminal's mode does not show), the wait waits as well, using the processor
+// no more than a blocking read would.
+TEST(Terminal, WithNonBlockingInputTheWaitDoesNotSpin) {
+    SessionOptions options;
+    options.program = CONSOLE_WRITER;
+    options.arguments = {"--non-blocking-input"};
+    TerminalSession session(options);
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    std::this_thread::sleep_for(500ms);
+    session.type("x");
+    EXPECT_EQ(outcome(session.wait_for_exit()), 'x');
+    const std::string& output = session.output();
+    ASSERT_EQ(output.rfind("cpu ", 0), 0U) << output;
+    // Spinning, it would use about the whole half second.
+    EXPECT_LT(std::stoll(output.substr(4)), 100000) << output;
+}
+
 struct TypeAheadCase {
     const char* name;
     std::string bytes;

@@ -28,11 +28,12 @@ constexpr char kEnd[] = "qq";
 // What starts the line that gives a key's exit status.
 constexpr std::string_view kStatusLine = "  exit status ";
 
-// Returns the options that run the inspector, on the real clock.
+// Returns the options that run the inspector, in the pinned clock's
+// environment, so that a library the tests preload beside libfaketime
+// reaches it too.
 SessionOptions inspector() {
     SessionOptions options;
     options.program = KEY_INSPECTOR;
-    options.clock_pinned = false;
     return options;
 }
 
