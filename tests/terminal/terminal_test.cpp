@@ -73,10 +73,6 @@ struct KeyCase {
     int exit_status;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class KeyPress : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyPress, EndsTheWaitWithTheKeysCodeAndReadsAllOfIt) {
@@ -152,10 +148,6 @@ struct TypeAheadCase {
     int exit_status;
     std::string left;
 };
-
-void PrintTo(const TypeAheadCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class TypeAhead : public ::testing::TestWithParam<TypeAheadCase> {};
 
@@ -428,10 +420,6 @@ struct BurstCase {
     int pause_offset_us;  // added to each run's pause, so instances cover other points
 };
 
-void PrintTo(const BurstCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class StopBurst : public ::testing::TestWithParam<BurstCase> {};
 
 // Returns whether output is the table with nothing around it but the white
@@ -528,10 +516,6 @@ struct WriteCase {
     std::vector<std::size_t> sizes;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class LargeWrite : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(LargeWrite, ReachesTheTerminalWholeAndInOrder) {
@@ -576,10 +560,6 @@ struct ReportCase {
     int exit_status;
     std::string left;
 };
-
-void PrintTo(const ReportCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class Report : public ::testing::TestWithParam<ReportCase> {};
 
@@ -660,10 +640,6 @@ struct StoppedOutputCase {
     Stage stage;
     int signal_number;
 };
-
-void PrintTo(const StoppedOutputCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 constexpr auto kAMoment = 3s;
 
