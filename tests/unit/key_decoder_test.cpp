@@ -86,6 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"Home", "\x1b[H", kMore, kKey, 0, 3},
         InputCase{"EndApplicationMode", "\x1bOF", kMore, kKey, 0, 3},
         InputCase{"PageDown", "\x1b[6~", kMore, kKey, 0, 4},
+        InputCase{"PageUp", "\x1b[5~", kMore, kKey, 0, 4},
+        InputCase{"Delete", "\x1b[3~", kMore, kKey, 0, 4},
+        InputCase{"CtrlShiftRight", "\x1b[1;6C", kMore, kKey, 0, 6},
         InputCase{"ShiftTab", "\x1b[Z", kMore, kKey, 0, 3},
         InputCase{"SequenceThenMore", "\x1b[Ab", kMore, kKey, 0, 3},
 

@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0xE9,
                    "l"},
         TimingCase{"Latin1ByteAlone", {{0, "\xe9"}, {300, "q"}}, kNeverEnds, 0xE9, "q"},
+        TimingCase{"Latin1ByteThenLetter", {{0, "\xe9q"}}, kNeverEnds, 0xE9, ""},
         TimingCase{"AltEscapeThenUp", {{0, "\x1b\x1b\x1b[A"}}, kNeverEnds, 0, ""},
         TimingCase{"Latin1ByteTwiceThenUp", {{0, "\xe9\xe9\x1b[Ak"}}, kNeverEnds, 0xE9, "k"},
         // The input ending: before a key, or in the middle of one.
