@@ -591,12 +591,27 @@ INSTANTIATE_TEST_SUITE_P(
         // A reply that never ends, a string or a control sequence, is taken as
         // ended after the pause.
         ReportCase{"ReplyThatNeverEnds", {{0, "\x1bP1$r"}, {kAfterThePause, "h"}}, 'h', ""},
-        ReportCase{"SequenceThatNeverEnds", {{0, "\x1b[?1;2"}, {kAfterThePause, "i"}}, 'i', ""},
-        // st's Ctrl+Delete is ESC [ M alone: a key typed after it, tens of
-        // milliseconds later, is left for the shell rather than taken for
-        // the rest of a mouse report, whose bytes come in the same write.
-        ReportCase{"StCtrlDeleteThenALetter", {{0, "\x1b[M"}, {40, "b"}}, 0, "b"}),
+        ReportCase{"SequenceThatNeverEnds", {{0, "\x1b[?1;2"}, {kAfterThePause, "i"}}, 'i', ""}),
     case_name<ReportCase>);
+
+// st's Ctrl+Delete is ESC [ M alone: it ends the wait at once, and a key
+// typed after it, well within the Escape pause, is left for the shell rather
+// than taken for the rest of a mouse report, whose bytes come in the same
+// write. The letter may come after the program has ended and given the
+// terminal its echo back, so the output may end in it.
+TEST(Terminal, StCtrlDeleteEndsTheWaitAndLeavesTheKeyAfterIt) {
+    TerminalSession session;
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.type("\x1b[M");
+    std::this_thread::sleep_for(100ms);
+    session.type("b");
+    EXPECT_EQ(outcome(session.wait_for_exit()), 0);
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    EXPECT_EQ(session.unread_input(), "b") << "left for the shell";
+    EXPECT_TRUE(session.output() == kTableThenDefault ||
+                session.output() == kTableThenDefault + "b")
+        << ::testing::PrintToString(session.output());
+}
 
 // The terminal's output stopped (Ctrl+S, or stty stop from elsewhere) at
 // each stage of the run: while the table is written, during the wait, and
