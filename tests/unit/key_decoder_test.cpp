@@ -334,6 +334,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"TerminatorAfterAPause", "\x1b_G", "\x1b\\q", kReport, 2}),
     case_name<ReplyCase>);
 
+// Bytes that arrived together with none to follow, as a key event brings
+// them: the first key among them, reports and replies passed over.
+struct TogetherCase {
+    const char* name;
+    std::string bytes;
+    bool found;
+    int code;
+};
+
+class DecoderTogether : public ::testing::TestWithParam<TogetherCase> {};
+
+TEST_P(DecoderTogether, GivesTheFirstKeyAmongThem) {
+    const TogetherCase& c = GetParam();
+    const KeyInBytes key =
+        key_in(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
+    EXPECT_EQ(key.found, c.found);
+    EXPECT_EQ(key.code, c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, DecoderTogether,
+    ::testing::Values(
+        TogetherCase{"Letter", "q", true, 'q'}, TogetherCase{"FirstOfTwoKeys", "ab", true, 'a'},
+        TogetherCase{"EscapeAlone", "\x1b", true, 27}, TogetherCase{"CutUtf8", "\xe2\x82", true, 0},
+        TogetherCase{"StCtrlDelete", "\x1b[M", true, 0},
+        TogetherCase{"StInsert", "\x1b[4h", true, 0},
+        TogetherCase{"KeyAfterReports", "\x1b[I\x1b[<0;1;1M\x1b[M !!q", true, 'q'},
+        TogetherCase{"KeyAfterALongReply", "\x1b[?" + std::string(100, '1') + "cz", true, 'z'},
+        TogetherCase{"OnlyReports", "\x1b[O\x1b[M !!\x1b]11;rgb:0/0/0\x07", false, 0},
+        TogetherCase{"ReplyCutShort", "\x1bP1$r0", false, 0},
+        TogetherCase{"Nothing", "", false, 0}),
+    case_name<TogetherCase>);
+
 // Keys whose bytes may arrive one at a time: each must ask for more until its
 // last byte and then give the same key as all at once.
 struct SplitCase {
