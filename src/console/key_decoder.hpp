@@ -58,7 +58,9 @@ enum class Kind : std::uint8_t {
     report_unless_shifted_f3,  // a report with two numbers, except 1 ; 2 to 16 (F3 with
                                // Shift, Ctrl, Alt or Meta), else a key
     linux_function_key,        // ESC [ [ and one byte: the Linux console's F1 to F5
-    x10_mouse,                 // ESC [ M and three bytes from 0x20: see key_decoder.cpp
+    x10_mouse,                 // ESC [ M and three bytes from 0x20, the first of them there
+                               // without waiting (a terminal writes the report whole): a
+                               // report; else ESC [ M is a key and what follows stays unread
 };
 
 // A range of bytes and what it makes of a control sequence.
