@@ -1,22 +1,26 @@
-// Feeds arbitrary bytes to the key decoder, in arbitrary pieces, and checks
-// its contract on every call:
+// Feeds arbitrary bytes to the input parser, in arbitrary pieces, and checks
+// what it promises on every call:
 // - used never exceeds the bytes given;
-// - with nothing more to come, something of at least one byte is always
-//   returned, never a request for more;
+// - with nothing more to come, a key or a report of at least one byte is
+//   always returned, never a request for more;
 // - every key's code lies in 0 to 255, and what is no key has code 0;
-// - what is found with more to come is the same found with nothing more;
+// - what is found with more to come (there already, or within the pause) is
+//   what is found with nothing more, and a reply begun is a report;
+// - a byte there already and one within the pause differ only while more is
+//   needed;
 // - the same bytes in one piece or in many give the same;
 // - a code above 127 from a key of more than one byte is the code point of
 //   the well-formed UTF-8 character those bytes are.
 // And it feeds the same stream to the key reader, the pieces arriving
 // together or after a long pause, key wait after key wait, and checks that
-// what each wait leaves unread is whole keys and reports: it ends where one
-// ends, with the code of the first key in it.
+// each wait reads whole keys and reports, as the parser finds them in the
+// stream's bursts given whole: it ends where one ends, with the code of the
+// first key in it, and no report is taken for a key.
 //
 // Input layout: the first byte n says how many of the next bytes (n mod 16)
 // describe the pieces; each such byte gives a piece of 1 to 8 bytes, used in
 // turn, which arrives long after the piece before it when its top bit is set.
-// The rest is the stream the terminal sent, decoded key after key.
+// The rest is the stream the terminal sent, parsed key after key.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,18 +34,18 @@
 
 namespace {
 
-using bubblesort::decode_key;
-using bubblesort::Decoded;
-using bubblesort::DecodedKey;
+using bubblesort::Follows;
 using bubblesort::KeySource;
 using bubblesort::kKeyPauseMs;
+using bubblesort::Parsed;
+using bubblesort::ParsedInput;
 
 constexpr std::size_t kMaxPieceBytes = 16;
 
 // Stops the run, naming the broken rule, when a check fails.
 void check(bool holds, const char* rule) {
     if (!holds) {
-        std::fprintf(stderr, "key decoder contract broken: %s\n", rule);
+        std::fprintf(stderr, "input parser contract broken: %s\n", rule);
         std::abort();
     }
 }
@@ -51,23 +55,48 @@ bool valid_code(int code) {
     return code >= 0 && code <= 255;
 }
 
-// Returns the key decoded as the console does it: bytes arrive piece by
-// piece, the decoder is asked after each piece, and it is told that nothing
-// more follows only once the stream is used up.
-DecodedKey decode_in_pieces(const unsigned char* bytes, std::size_t size,
+// Returns what a fresh parser finds at the start of bytes[0, size).
+ParsedInput parse(const unsigned char* bytes, std::size_t size, Follows follows) {
+    bubblesort::InputParser parser;
+    return parser.parse(bytes, size, follows);
+}
+
+// Returns whether b is the same as a.
+bool same(const ParsedInput& a, const ParsedInput& b) {
+    return a.what == b.what && a.used == b.used && a.code == b.code;
+}
+
+// Returns what the parser finds when the bytes arrive piece by piece, all
+// together: it is asked after each piece, more being there, until it finds
+// something, and is told that nothing follows only once the bytes are used up.
+ParsedInput parse_in_pieces(const unsigned char* bytes, std::size_t size,
                             const unsigned char* pieces, std::size_t piece_count) {
     std::size_t have = 0;
     for (std::size_t turn = 0; have < size; ++turn) {
         const std::size_t piece =
             piece_count == 0 ? 1 : static_cast<std::size_t>(pieces[turn % piece_count] % 8U) + 1U;
         have = have + piece < size ? have + piece : size;
-        const DecodedKey key = decode_key(bytes, have, true);
-        check(key.used <= have, "used within the bytes given");
-        if (key.what != Decoded::more_needed) {
-            return key;
+        const ParsedInput found = parse(bytes, have, Follows::now);
+        check(found.used <= have, "used within the bytes given");
+        if (found.what != Parsed::more_needed) {
+            return found;
         }
     }
-    return decode_key(bytes, size, false);
+    return parse(bytes, size, Follows::nothing);
+}
+
+// Returns whether found, with more to come, agrees with last, what the same
+// bytes are with nothing after them: a key or report stays the same, and a
+// reply begun is a report that runs at least as far.
+bool agrees(const ParsedInput& found, const ParsedInput& last) {
+    switch (found.what) {
+        case Parsed::more_needed:
+            return true;
+        case Parsed::reply_part:
+            return last.what == Parsed::report && last.used >= found.used;
+        default:
+            return same(found, last);
+    }
 }
 
 // Returns whether bytes[0, size) are the one UTF-8 form of code point code
@@ -122,98 +151,37 @@ private:
     long now_ = 0;
 };
 
-// One thing of the stream as the reader should find it: a key or a report.
+// One thing of the stream as the parser finds it: a key or a report.
 struct Item {
     std::size_t end;
     bool key;
     int code;
 };
 
-// A walk through the stream as the reader makes it, written apart from the
-// reader: at each start the decoder is asked, with more to come while the
-// next byte has already been read or arrives with the one before it, and
-// replies of any length are followed to their end here.
-class StreamWalk {
-public:
-    StreamWalk(const unsigned char* bytes, std::size_t size, const std::vector<bool>& after_pause)
-        : bytes_(bytes), size_(size), after_pause_(after_pause) {}
-
-    // Returns the stream's keys and reports.
-    std::vector<Item> items() {
-        std::vector<Item> items;
-        while (at_ < size_) {
-            const DecodedKey found = decode_here();
-            const bool bell_ends = found.used == 2 && bytes_[at_ + 1] == ']';
-            at_ += found.used;
-            if (found.what == Decoded::sequence_open) {
-                follow_sequence();
-            } else if (found.what == Decoded::string_open) {
-                follow_string(bell_ends);
-            }
-            items.push_back({at_, found.what == Decoded::key, found.code});
+// Returns the stream's keys and reports as the parser finds them when each
+// burst (the bytes up to the next long pause) is given to it whole, with
+// nothing after it: what the reader, fed a byte at a time, must find too.
+std::vector<Item> items_of(const unsigned char* bytes, std::size_t size,
+                           const std::vector<bool>& after_pause) {
+    std::vector<Item> items;
+    bubblesort::InputParser parser;
+    std::size_t at = 0;
+    while (at < size) {
+        std::size_t burst_end = at + 1;
+        while (burst_end < size && !after_pause[burst_end]) {
+            ++burst_end;
         }
-        return items;
-    }
-
-private:
-    // Returns whether byte i has been read or comes within the pause, and
-    // counts it read if so.
-    bool comes(std::size_t i) {
-        const bool arrived = i < read_ || (i < size_ && !after_pause_[i]);
-        read_ = arrived ? std::max(read_, i + 1) : read_;
-        return arrived;
-    }
-
-    // Returns what the decoder finds at the start.
-    DecodedKey decode_here() {
-        read_ = std::max(read_, at_ + 1);
-        for (std::size_t have = at_ + 1;; ++have) {
-            const DecodedKey found = decode_key(bytes_ + at_, have - at_, comes(have));
-            if (found.what != Decoded::more_needed) {
-                return found;
-            }
+        while (at < burst_end) {
+            const ParsedInput found = parser.parse(bytes + at, burst_end - at, Follows::nothing);
+            check(found.what == Parsed::key || found.what == Parsed::report,
+                  "nothing more to come: a key or a report");
+            check(found.used > 0, "something of at least one byte");
+            at += found.used;
+            items.push_back({at, found.what == Parsed::key, found.code});
         }
     }
-
-    // Follows a control sequence to its final byte.
-    void follow_sequence() {
-        while (comes(at_)) {
-            const unsigned char byte = bytes_[at_];
-            if (byte < 0x20 || byte > 0x7E) {
-                return;
-            }
-            ++at_;
-            if (byte >= 0x40) {
-                return;
-            }
-        }
-    }
-
-    // Follows a string to its terminator.
-    void follow_string(bool bell_ends) {
-        while (comes(at_)) {
-            const unsigned char byte = bytes_[at_];
-            if (byte == 0x1B) {
-                if (!comes(at_ + 1)) {
-                    ++at_;  // cut short after its ESC
-                } else if (bytes_[at_ + 1] == '\\') {
-                    at_ += 2;
-                }
-                return;
-            }
-            ++at_;
-            if (byte == 0x07 && bell_ends) {
-                return;
-            }
-        }
-    }
-
-    const unsigned char* bytes_;
-    std::size_t size_;
-    const std::vector<bool>& after_pause_;
-    std::size_t at_ = 0;
-    std::size_t read_ = 0;  // bytes the reader has read so far
-};
+    return items;
+}
 
 // Reads the stream key wait after key wait and checks that each ends where a
 // key or report ends, with the code of the first key it read.
@@ -233,7 +201,7 @@ void check_reader(const unsigned char* bytes, std::size_t size, const unsigned c
             after_pause[at] = paused && i == 0;
         }
     }
-    const std::vector<Item> items = StreamWalk(bytes, size, after_pause).items();
+    const std::vector<Item> items = items_of(bytes, size, after_pause);
     TimedStream stream(bytes, times);
     std::size_t item = 0;
     for (;;) {
@@ -269,31 +237,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned char* stream = pieces + piece_count;
     std::size_t remaining = size - 1 - piece_count;
 
-    check(decode_key(stream, 0, false).what == Decoded::more_needed, "nothing from no bytes");
+    check(parse(stream, 0, Follows::nothing).what == Parsed::more_needed, "nothing from no bytes");
     check_reader(stream, remaining, pieces, piece_count);
     while (remaining > 0) {
         // A copy of exactly the bytes left, so that AddressSanitizer sees any
-        // read past the end of what the decoder was given.
+        // read past the end of what the parser was given.
         const std::vector<unsigned char> exact(stream, stream + remaining);
         const unsigned char* bytes = exact.data();
 
-        const DecodedKey last = decode_key(bytes, remaining, false);
-        check(last.what != Decoded::more_needed, "nothing more to come: no request for more");
+        const ParsedInput last = parse(bytes, remaining, Follows::nothing);
+        check(last.what == Parsed::key || last.what == Parsed::report,
+              "nothing more to come: a key or a report");
         check(last.used >= 1 && last.used <= remaining, "something of 1 to size bytes");
         check(valid_code(last.code), "code in 0 to 255");
-        check(last.what == Decoded::key || last.code == 0, "what is no key has code 0");
+        check(last.what == Parsed::key || last.code == 0, "what is no key has code 0");
         check(last.code <= 127 || last.used == 1 || utf8_form_of(last.code, bytes, last.used),
               "a code above 127 from several bytes is a well-formed character's");
 
-        const DecodedKey more = decode_key(bytes, remaining, true);
-        check(more.used <= remaining, "used within the bytes given");
-        if (more.what != Decoded::more_needed) {
-            check(more.what == last.what && more.used == last.used && more.code == last.code,
-                  "what is found with more to come stays the same with nothing more");
-        }
+        const ParsedInput more = parse(bytes, remaining, Follows::now);
+        const ParsedInput later = parse(bytes, remaining, Follows::within_pause);
+        check(more.used <= remaining && later.used <= remaining, "used within the bytes given");
+        check(agrees(more, last) && agrees(later, last),
+              "what is found with more to come stays the same with nothing more");
+        check(more.what == Parsed::more_needed || same(more, later),
+              "a byte there already and one within the pause differ only while more is needed");
 
-        const DecodedKey pieced = decode_in_pieces(bytes, remaining, pieces, piece_count);
-        check(pieced.what == last.what && pieced.used == last.used && pieced.code == last.code,
+        check(agrees(parse_in_pieces(bytes, remaining, pieces, piece_count), last),
               "the same in one piece or many");
 
         stream += last.used;

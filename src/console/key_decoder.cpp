@@ -9,7 +9,7 @@ namespace {
 
 constexpr unsigned char kEscape = key_code::escape;
 constexpr unsigned char kDelete = 0x7F;  // what most terminals send for Backspace
-constexpr DecodedKey kNeedMore{Decoded::more_needed, 0, 0};
+constexpr ParsedInput kNeedMore{Parsed::more_needed, 0, 0};
 
 // Returns the length of the UTF-8 form that lead starts, well-formed or not
 // (C0 and C1 start only overlong forms, F5 to F7 only forms beyond U+10FFFF),
@@ -42,16 +42,16 @@ constexpr bool is_continuation(unsigned char byte) noexcept {
 }
 
 // Returns the character (one byte, or one UTF-8 character) at bytes[0].
-DecodedKey decode_character(const unsigned char* bytes, std::size_t size,
-                            bool more_may_follow) noexcept {
+ParsedInput decode_character(const unsigned char* bytes, std::size_t size,
+                             bool more_may_follow) noexcept {
     const unsigned char lead = bytes[0];
     if (lead == kDelete) {
-        return {Decoded::key, key_code::backspace, 1};
+        return {Parsed::key, key_code::backspace, 1};
     }
     const std::size_t length = utf8_length(lead);
     if (length == 0) {
         // ASCII, or a byte of an 8-bit character set: the byte is the code.
-        return {Decoded::key, lead, 1};
+        return {Parsed::key, lead, 1};
     }
     std::size_t have = 1;
     while (have < length && have < size && is_continuation(bytes[have])) {
@@ -65,20 +65,32 @@ DecodedKey decode_character(const unsigned char* bytes, std::size_t size,
         // Only a well-formed character up to U+00FF keeps its code; a
         // malformed form is still one key, read whole, without a code.
         const bool latin1 = well_formed(code_point, length) && code_point <= 0xFF;
-        return {Decoded::key, latin1 ? static_cast<int>(code_point) : 0, length};
+        return {Parsed::key, latin1 ? static_cast<int>(code_point) : 0, length};
     }
     if (have == size && more_may_follow) {
         return kNeedMore;
     }
     // Cut short or broken: what arrived is one key. A lone lead byte is most
     // likely a character of an 8-bit terminal, so it keeps its own code.
-    return {Decoded::key, have == 1 ? lead : 0, have};
+    return {Parsed::key, have == 1 ? lead : 0, have};
 }
+
+// What a sequence's start makes of the input: what it is, and the reply it
+// begins when it is the start of one.
+struct Start {
+    ParsedInput found;
+    InputParser::Reply opens = InputParser::Reply::none;
+};
 
 // Returns what a prefix of n bytes that may grow no further is, when the
 // bytes so far form no whole key: a key of what came.
-constexpr DecodedKey cut_short(std::size_t n, bool more_may_follow) noexcept {
-    return more_may_follow ? kNeedMore : DecodedKey{Decoded::key, 0, n};
+constexpr Start cut_short(std::size_t n, Follows follows) noexcept {
+    return {follows == Follows::nothing ? ParsedInput{Parsed::key, 0, n} : kNeedMore};
+}
+
+// Returns the start of a reply of any length, its first n bytes read.
+constexpr Start reply_of(std::size_t n, InputParser::Reply reply) noexcept {
+    return {{Parsed::reply_part, 0, n}, reply};
 }
 
 // Returns whether byte is a final byte of a control sequence.
@@ -100,6 +112,28 @@ constexpr bool all_digits(const unsigned char* bytes, std::size_t size) noexcept
         }
     }
     return size > 0;
+}
+
+// Returns the kind the first rule of rules that holds byte gives, or fallback.
+template <std::size_t N>
+constexpr catalogue::Kind kind_of(const std::array<catalogue::Rule, N>& rules, unsigned char byte,
+                                  catalogue::Kind fallback) noexcept {
+    for (const catalogue::Rule& rule : rules) {
+        if (byte >= rule.first && byte <= rule.last) {
+            return rule.kind;
+        }
+    }
+    return fallback;
+}
+
+// Returns the introducer byte starts after an ESC, or nullptr.
+constexpr const catalogue::Introducer* introducer_of(unsigned char byte) noexcept {
+    for (const catalogue::Introducer& introducer : catalogue::kIntroducers) {
+        if (introducer.byte == byte) {
+            return &introducer;
+        }
+    }
+    return nullptr;
 }
 
 // The parameters of a control sequence read as numbers separated by ';'.
@@ -135,168 +169,250 @@ Numbers numbers_of(const unsigned char* bytes, std::size_t size) noexcept {
 }
 
 // Returns whether a whole control sequence with the parameters
-// bytes[0, size) and the final byte last is a report or reply rather than a key.
+// bytes[0, size), no intermediate among them, and the final byte last is a
+// report or reply rather than a key, as the catalogue's finals say.
 bool is_report(const unsigned char* bytes, std::size_t size, unsigned char last) noexcept {
-    if (size == 0) {
-        // Focus in and out; rxvt's shifted arrows end in a to d.
-        return last == 'I' || last == 'O' ||
-               (last >= 0x60 && last <= 0x7D && last != 'u' && (last < 'a' || last > 'd'));
+    using catalogue::Kind;
+    switch (kind_of(catalogue::kFinals, last, Kind::key)) {
+        case Kind::report:
+            return true;
+        case Kind::report_alone:
+            return size == 0;
+        case Kind::key_alone:
+            return size > 0;
+        case Kind::report_of_three_numbers:
+            return numbers_of(bytes, size).count == 3;
+        case Kind::report_unless_shifted_f3: {
+            const Numbers numbers = numbers_of(bytes, size);
+            const bool f3 = numbers.count == 2 && numbers.first[0] == 1 && numbers.first[1] >= 2 &&
+                            numbers.first[1] <= 16;
+            return numbers.count == 2 && !f3;
+        }
+        default:
+            return false;
     }
-    const Numbers numbers = numbers_of(bytes, size);
-    if (last == 'M') {
-        return numbers.count == 3;  // urxvt's mouse report: button ; column ; row
-    }
-    if (last == 'R') {
-        // A cursor position report; F3 with modifiers is ESC [ 1 ; m R.
-        const bool f3 = numbers.count == 2 && numbers.first[0] == 1 && numbers.first[1] >= 2 &&
-                        numbers.first[1] <= 16;
-        return numbers.count == 2 && !f3;
-    }
-    // Lower-case finals end replies (device attributes, status, window
-    // reports); of keys, only CSI u ends in one.
-    return last >= 0x60 && last <= 0x7D && last != 'u';
 }
 
 // Returns the CSI sequence at bytes[0] (ESC [), from its parameters up to its
 // final byte. A byte that cannot be part of a sequence ends it just before.
-DecodedKey decode_control_sequence(const unsigned char* bytes, std::size_t size,
-                                   bool more_may_follow) noexcept {
+Start parse_control_sequence(const unsigned char* bytes, std::size_t size,
+                             Follows follows) noexcept {
     bool intermediate = false;
     for (std::size_t i = 2; i < size; ++i) {
         const unsigned char byte = bytes[i];
         if (is_final(byte)) {
             const bool report = intermediate || is_report(bytes + 2, i - 2, byte);
-            return {report ? Decoded::report : Decoded::key, 0, i + 1};
+            return {{report ? Parsed::report : Parsed::key, 0, i + 1}};
         }
         if (!is_parameter_or_intermediate(byte)) {
-            return {Decoded::key, 0, i};
+            return {{Parsed::key, 0, i}};
         }
         if (byte == '$' && !intermediate && all_digits(bytes + 2, i - 2)) {
-            return {Decoded::key, 0, i + 1};  // rxvt's shifted editing keys: ESC [ 2 $
+            return {{Parsed::key, 0, i + 1}};  // rxvt's shifted editing keys: ESC [ 2 $
         }
         intermediate = intermediate || byte < 0x30;
         if (i + 1 >= kLongestKeySequence) {
-            return {Decoded::sequence_open, 0, 2};  // longer than any key
+            return reply_of(2, InputParser::Reply::control_sequence);  // longer than any key
         }
     }
-    return cut_short(size, more_may_follow);
+    return cut_short(size, follows);
 }
 
 // Returns the SS3 sequence at bytes[0] (ESC O): parameters up to a final byte.
-DecodedKey decode_ss3(const unsigned char* bytes, std::size_t size, bool more_may_follow) noexcept {
+Start parse_single_shift(const unsigned char* bytes, std::size_t size, Follows follows) noexcept {
     for (std::size_t i = 2; i < size; ++i) {
         const unsigned char byte = bytes[i];
         if (is_final(byte) || byte == '$') {
-            return {Decoded::key, 0, i + 1};
+            return {{Parsed::key, 0, i + 1}};
         }
         if (!is_parameter_or_intermediate(byte)) {
-            return {Decoded::key, 0, i};
+            return {{Parsed::key, 0, i}};
         }
         if (i + 1 >= kLongestKeySequence) {
-            return {Decoded::sequence_open, 0, 2};  // longer than any key
+            return reply_of(2, InputParser::Reply::control_sequence);  // longer than any key
         }
     }
-    return cut_short(size, more_may_follow);
+    return cut_short(size, follows);
+}
+
+// Returns the oldest mouse report at bytes[0] (ESC [ M and button, column and
+// row, each a byte from 0x20), or ESC [ M as a key. A terminal writes the
+// report whole, in one write, so its first byte is there without waiting;
+// st sends ESC [ M alone for Ctrl+Delete, and a key typed after it comes
+// tens of milliseconds later. So ESC [ M is a key when the byte after it is
+// not there without waiting, or is a control byte; once that byte has come,
+// the rest of the report may follow within the pause.
+Start parse_x10_mouse(const unsigned char* bytes, std::size_t size, Follows follows) noexcept {
+    constexpr std::size_t kMouseReport = 6;
+    if (size == 3) {
+        return {follows == Follows::now ? kNeedMore : ParsedInput{Parsed::key, 0, 3}};
+    }
+    if (bytes[3] < 0x20) {
+        return {{Parsed::key, 0, 3}};
+    }
+    if (size < kMouseReport) {
+        return {follows == Follows::nothing ? ParsedInput{Parsed::report, 0, size} : kNeedMore};
+    }
+    return {{Parsed::report, 0, kMouseReport}};
 }
 
 // Returns the CSI key, report or reply at bytes[0] (ESC [), or needs more /
 // gives ESC [ as one key (Alt+[) when it is cut short.
-DecodedKey decode_csi(const unsigned char* bytes, std::size_t size, bool more_may_follow) noexcept {
+Start parse_csi(const unsigned char* bytes, std::size_t size, Follows follows) noexcept {
+    using catalogue::Kind;
     if (size == 2) {
-        return cut_short(2, more_may_follow);
+        return cut_short(2, follows);
     }
-    const unsigned char third = bytes[2];
-    if (third == '[') {
-        // The Linux console sends F1 to F5 as ESC [ [ and a letter.
-        if (size == 3) {
-            return cut_short(3, more_may_follow);
-        }
-        return {Decoded::key, 0, is_final(bytes[3]) ? 4U : 3U};
+    switch (kind_of(catalogue::kAfterCsi, bytes[2], Kind::key)) {
+        case Kind::linux_function_key:
+            if (size == 3) {
+                return cut_short(3, follows);
+            }
+            return {{Parsed::key, 0, is_final(bytes[3]) ? 4U : 3U}};
+        case Kind::x10_mouse:
+            return parse_x10_mouse(bytes, size, follows);
+        case Kind::report:
+            return reply_of(2, InputParser::Reply::control_sequence);
+        default:
+            return parse_control_sequence(bytes, size, follows);
     }
-    if (third == '<' || third == '=' || third == '>' || third == '?') {
-        return {Decoded::sequence_open, 0, 2};  // a private marker: replies only
-    }
-    if (third == 'M') {
-        // The oldest mouse report: ESC [ M and button, column and row, each a
-        // byte from 0x20. ESC [ M with no such byte after it is a key.
-        constexpr std::size_t kMouseReport = 6;
-        if (size == 3) {
-            return cut_short(3, more_may_follow);
-        }
-        if (bytes[3] < 0x20) {
-            return {Decoded::key, 0, 3};
-        }
-        if (size < kMouseReport) {
-            return more_may_follow ? kNeedMore : DecodedKey{Decoded::report, 0, size};
-        }
-        return {Decoded::report, 0, kMouseReport};
-    }
-    return decode_control_sequence(bytes, size, more_may_follow);
 }
 
-// Returns whether byte, after an ESC, starts a CSI or SS3 sequence.
-constexpr bool starts_sequence(unsigned char byte) noexcept {
-    return byte == '[' || byte == 'O';
-}
-
-// Returns whether byte, after an ESC, starts a string: OSC, DCS, SOS, PM, APC.
-constexpr bool starts_string(unsigned char byte) noexcept {
-    return byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_';
-}
-
-// Returns the CSI or SS3 sequence at bytes[0].
-DecodedKey decode_sequence(const unsigned char* bytes, std::size_t size,
-                           bool more_may_follow) noexcept {
-    return bytes[1] == '[' ? decode_csi(bytes, size, more_may_follow)
-                           : decode_ss3(bytes, size, more_may_follow);
+// Returns the CSI or SS3 sequence, or string, that introducer begins at bytes[0].
+Start parse_introduced(const catalogue::Introducer& introducer, const unsigned char* bytes,
+                       std::size_t size, Follows follows) noexcept {
+    switch (introducer.form) {
+        case catalogue::Form::control_sequence:
+            return parse_csi(bytes, size, follows);
+        case catalogue::Form::single_shift:
+            return parse_single_shift(bytes, size, follows);
+        default:
+            // Alone, Alt with that key; with a byte after it, a string.
+            if (size == 2) {
+                return cut_short(2, follows);
+            }
+            return reply_of(2, introducer.ended_by_bell ? InputParser::Reply::string_ended_by_bell
+                                                        : InputParser::Reply::string);
+    }
 }
 
 // Returns what starts with ESC at bytes[0].
-DecodedKey decode_escape(const unsigned char* bytes, std::size_t size,
-                         bool more_may_follow) noexcept {
+Start parse_escape(const unsigned char* bytes, std::size_t size, Follows follows) noexcept {
     if (size == 1) {
-        return more_may_follow ? kNeedMore : DecodedKey{Decoded::key, kEscape, 1};
+        return {follows == Follows::nothing ? ParsedInput{Parsed::key, kEscape, 1} : kNeedMore};
     }
     const unsigned char second = bytes[1];
-    if (starts_sequence(second)) {
-        return decode_sequence(bytes, size, more_may_follow);
-    }
-    if (starts_string(second)) {
-        // Alone, Alt with that key; with a byte after it, a string.
-        return size == 2 ? cut_short(2, more_may_follow) : DecodedKey{Decoded::string_open, 0, 2};
+    if (const catalogue::Introducer* introducer = introducer_of(second)) {
+        return parse_introduced(*introducer, bytes, size, follows);
     }
     if (second == kEscape) {
         // Alt+Escape, or Alt with a key that is itself a sequence (ESC ESC [ A).
         if (size == 2) {
-            return cut_short(2, more_may_follow);
+            return cut_short(2, follows);
         }
-        if (starts_sequence(bytes[2])) {
-            const DecodedKey inner = decode_sequence(bytes + 1, size - 1, more_may_follow);
-            if (inner.what == Decoded::more_needed) {
-                return kNeedMore;
+        const catalogue::Introducer* inner_introducer = introducer_of(bytes[2]);
+        if (inner_introducer != nullptr && inner_introducer->form != catalogue::Form::string) {
+            const Start inner = parse_introduced(*inner_introducer, bytes + 1, size - 1, follows);
+            if (inner.found.what == Parsed::more_needed) {
+                return {kNeedMore};
             }
             // Alt with a key; before a report, Alt+Escape, and the report after it.
-            return inner.what == Decoded::key ? DecodedKey{Decoded::key, 0, inner.used + 1}
-                                              : DecodedKey{Decoded::key, 0, 2};
+            return {inner.found.what == Parsed::key
+                        ? ParsedInput{Parsed::key, 0, inner.found.used + 1}
+                        : ParsedInput{Parsed::key, 0, 2}};
         }
-        return {Decoded::key, 0, 2};
+        return {{Parsed::key, 0, 2}};
     }
     // Alt with a character key.
-    const DecodedKey inner = decode_character(bytes + 1, size - 1, more_may_follow);
-    return inner.what == Decoded::more_needed ? kNeedMore
-                                              : DecodedKey{Decoded::key, 0, inner.used + 1};
+    const ParsedInput inner = decode_character(bytes + 1, size - 1, follows != Follows::nothing);
+    return {inner.what == Parsed::more_needed ? kNeedMore
+                                              : ParsedInput{Parsed::key, 0, inner.used + 1}};
+}
+
+// Returns how far bytes[from, size) carry a control sequence's body: up to
+// its final byte, or just before a byte that cannot belong to it.
+ParsedInput follow_sequence(const unsigned char* bytes, std::size_t from, std::size_t size,
+                            Follows follows) noexcept {
+    for (std::size_t i = from; i < size; ++i) {
+        const unsigned char byte = bytes[i];
+        if (byte < 0x20 || byte > 0x7E) {
+            return {Parsed::report, 0, i};
+        }
+        if (byte >= 0x40) {
+            return {Parsed::report, 0, i + 1};
+        }
+    }
+    return {follows == Follows::nothing ? Parsed::report : Parsed::reply_part, 0, size};
+}
+
+// Returns how far bytes[from, size) carry a string: up to its terminator ESC
+// \, or BEL where bell_ends. An ESC with anything else after it ends the
+// string and begins what follows; cut short after its ESC, the ESC was its end.
+ParsedInput follow_string(const unsigned char* bytes, std::size_t from, std::size_t size,
+                          bool bell_ends, Follows follows) noexcept {
+    constexpr unsigned char kBell = 0x07;
+    for (std::size_t i = from; i < size; ++i) {
+        const unsigned char byte = bytes[i];
+        if (byte == kEscape) {
+            if (i + 1 < size) {
+                return {Parsed::report, 0, bytes[i + 1] == '\\' ? i + 2 : i};
+            }
+            return follows == Follows::nothing ? ParsedInput{Parsed::report, 0, i + 1}
+                                               : ParsedInput{Parsed::reply_part, 0, i};
+        }
+        if (byte == kBell && bell_ends) {
+            return {Parsed::report, 0, i + 1};
+        }
+    }
+    return {follows == Follows::nothing ? Parsed::report : Parsed::reply_part, 0, size};
 }
 
 }  // namespace
 
-DecodedKey decode_key(const unsigned char* bytes, std::size_t size, bool more_may_follow) noexcept {
-    if (size == 0) {
-        return kNeedMore;
+ParsedInput InputParser::parse(const unsigned char* bytes, std::size_t size,
+                               Follows follows) noexcept {
+    std::size_t from = 0;
+    if (reply_ == Reply::none) {
+        if (size == 0) {
+            return kNeedMore;
+        }
+        if (bytes[0] != kEscape) {
+            return decode_character(bytes, size, follows != Follows::nothing);
+        }
+        const Start start = parse_escape(bytes, size, follows);
+        if (start.opens == Reply::none) {
+            return start.found;
+        }
+        reply_ = start.opens;
+        from = start.found.used;
     }
-    if (bytes[0] == kEscape) {
-        return decode_escape(bytes, size, more_may_follow);
+    const ParsedInput found =
+        reply_ == Reply::control_sequence
+            ? follow_sequence(bytes, from, size, follows)
+            : follow_string(bytes, from, size, reply_ == Reply::string_ended_by_bell, follows);
+    if (found.what == Parsed::report) {
+        reply_ = Reply::none;
     }
-    return decode_character(bytes, size, more_may_follow);
+    return found;
+}
+
+KeyInBytes key_in(const unsigned char* bytes, std::size_t size) noexcept {
+    InputParser parser;
+    std::size_t at = 0;
+    while (at < size) {
+        const ParsedInput found = parser.parse(bytes + at, size - at, Follows::nothing);
+        if (found.what == Parsed::key) {
+            return {true, found.code};
+        }
+        at += found.used;
+    }
+    return {false, 0};
+}
+
+ParsedInput decode_key(const unsigned char* bytes, std::size_t size,
+                       bool more_may_follow) noexcept {
+    InputParser parser;
+    return parser.parse(bytes, size, more_may_follow ? Follows::now : Follows::nothing);
 }
 
 }  // namespace bubblesort

@@ -1,58 +1,161 @@
-// Turns the bytes a terminal sends for one key press into the key's code, and
-// tells a key from a report or reply the terminal sends on its own.
-// Pure: no state, no system calls, so it can be tested from a table and fuzzed.
+// The input grammar: the bytes a terminal sends, told apart into key presses,
+// each with its code, and reports and replies the terminal sends on its own,
+// which are no key. Fed bytes and what follows them (more already there, more
+// perhaps within the key pause, or nothing: the pause has passed), it says
+// what the bytes are and where they end. Pure: no system calls, no heap; its
+// one state is the reply being passed over, so that a reply of any length
+// needs no buffer. The exit status each key gives is in the manual page
+// (man/bubblesort.1, EXIT STATUS).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace bubblesort {
 
-// What the bytes at the start of the input are.
-enum class Decoded : std::uint8_t {
-    more_needed,  // they could still grow into something longer: read on
-    key,          // a key press of `used` bytes, with its code
-    report,       // a mouse or focus report or a terminal reply of `used` bytes: no key
-    // A terminal reply of any length begins with the `used` bytes: a control
-    // sequence whose rest runs up to its final byte (0x40 to 0x7E), or a
-    // string (OSC, DCS, SOS, PM, APC) whose rest runs up to its terminator.
-    sequence_open,
-    string_open,
+// The catalogue of sequences: what an ESC and the bytes after it are. Every
+// other byte is a character key: its own code for a single byte (Backspace
+// 8 whether sent as DEL or BS), the code point of a UTF-8 character up to
+// U+00FF, 0 above it and for a malformed form (overlong, a surrogate, beyond
+// U+10FFFF) read whole, and a lone byte that starts no character its own
+// code, as an 8-bit terminal sends it. ESC alone is Escape (27); ESC before a
+// key is Alt with it (0), as is ESC before an introducer with nothing after it.
+// Every key that arrives as a sequence has the code 0.
+namespace catalogue {
+
+// The forms a sequence takes after its ESC.
+enum class Form : std::uint8_t {
+    control_sequence,  // parameters (0x30 to 0x3F), intermediates (0x20 to 0x2F), a final byte
+    single_shift,      // SS3: parameters and a final byte; always a key
+    string,            // any bytes up to the string terminator ESC \ (or BEL, where it may end one)
 };
 
-struct DecodedKey {
-    Decoded what;
-    int code;          // for a key: 0 to 255, the character's code, or 0 for a key without one
-    std::size_t used;  // bytes of it; 0 when more are needed
+// A byte that, after ESC, introduces a sequence.
+struct Introducer {
+    unsigned char byte;
+    Form form;
+    bool ended_by_bell;  // for a string: BEL ends it too
 };
+
+inline constexpr std::array<Introducer, 7> kIntroducers = {{
+    {'[', Form::control_sequence, false},  // CSI: keys, reports, replies
+    {'O', Form::single_shift, false},      // SS3: F1 to F4, application-mode keys
+    {']', Form::string, true},             // OSC: operating system command (colours, clipboard)
+    {'P', Form::string, false},            // DCS: device control string (status replies)
+    {'X', Form::string, false},            // SOS: start of string
+    {'^', Form::string, false},            // PM: privacy message
+    {'_', Form::string, false},            // APC: application program command
+}};
+
+// What a control sequence, or the start of one, is.
+enum class Kind : std::uint8_t {
+    key,                       // a key press
+    report,                    // a report or reply, of any length
+    report_alone,              // a report without parameters, a key with them
+    key_alone,                 // a key without parameters, a reply with them
+    report_of_three_numbers,   // a report with three numbers as parameters, else a key
+    report_unless_shifted_f3,  // a report with two numbers, except 1 ; 2 to 16 (F3 with
+                               // Shift, Ctrl, Alt or Meta), else a key
+    linux_function_key,        // ESC [ [ and one byte: the Linux console's F1 to F5
+    x10_mouse,                 // ESC [ M and three bytes from 0x20, the first of them there
+                               // without waiting (a terminal writes the report whole): a
+                               // report; else ESC [ M is a key and what follows stays unread
+};
+
+// A range of bytes and what it makes of a control sequence.
+struct Rule {
+    unsigned char first;
+    unsigned char last;
+    Kind kind;
+};
+
+// The byte right after ESC [, where it makes the sequence something of its own.
+inline constexpr std::array<Rule, 3> kAfterCsi = {{
+    {'[', '[', Kind::linux_function_key},  // ESC [ [ A to ESC [ [ E
+    {'M', 'M', Kind::x10_mouse},           // the oldest mouse report; alone, st's Ctrl+Delete
+    {'<', '?', Kind::report},              // private markers < = > ?: replies, SGR mouse reports
+}};
+
+// The final byte of a control sequence, first match counting. An
+// intermediate byte (0x20 to 0x2F) anywhere makes any sequence a reply
+// (ESC [ 4 ; 2 $ y), except rxvt's shifted editing keys, digits and $
+// (ESC [ 2 $); one longer than kLongestKeySequence is a reply too.
+inline constexpr std::array<Rule, 10> kFinals = {{
+    {'I', 'I', Kind::report_alone},              // focus in; ESC [ 1 ; 5 I is a key
+    {'O', 'O', Kind::report_alone},              // focus out
+    {'M', 'M', Kind::report_of_three_numbers},   // urxvt's mouse report b ; x ; y
+    {'R', 'R', Kind::report_unless_shifted_f3},  // cursor position row ; column
+    {'a', 'd', Kind::key_alone},                 // rxvt's Shift with an arrow
+    {'h', 'h', Kind::key},                       // SM: st's Insert ESC [ 4 h; no reply sets a mode
+    {'l', 'l', Kind::key},                       // RM: st's Shift+Insert ESC [ 4 l
+    {'u', 'u', Kind::key},                       // CSI u: keys with modifiers
+    {'`', '}', Kind::report},                    // lower case: attributes, status, window reports
+    {'@', '~', Kind::key},  // every other: arrows, F-keys, editing keys, ~ forms, st's ESC [ 2 K
+}};
+
+}  // namespace catalogue
 
 // The longest control sequence taken for a key: a longer one is a reply.
 inline constexpr std::size_t kLongestKeySequence = 32;
 
-// Returns what starts bytes[0, size). When more_may_follow is true and the
-// bytes so far could still grow into something longer, returns more_needed;
-// when it is false, something of at least one byte is always returned (for
-// size > 0). used never exceeds size.
-//
-// Keys and their codes: a character's code for a single-byte character (Enter
-// 13, Tab 9, Ctrl+C 3, Backspace 8 whether sent as DEL or BS, Escape alone
-// 27); the code point for a UTF-8 character up to U+00FF and 0 above it; 0,
-// with all of its bytes used, for a malformed UTF-8 form (overlong, a
-// surrogate, beyond U+10FFFF); a lone byte that starts no character its own
-// code, as an 8-bit terminal sends it; 0 for every key that arrives as an
-// escape sequence (CSI and SS3 in xterm, rxvt and Linux console forms,
-// Alt+key as ESC and the key).
-//
-// Reports and replies, none of them a key: mouse reports (ESC [ M and three
-// bytes; ESC [ < b ; x ; y M or m; ESC [ b ; x ; y M), focus reports (ESC [ I,
-// ESC [ O), a cursor position report (ESC [ row ; column R, except row 1 with
-// columns 2 to 16, which is F3 with modifiers), and every control sequence
-// that no keyboard sends: one with a private marker (< = > ?) or an
-// intermediate byte, one whose final byte is lower case (except u, and rxvt's
-// shifted arrows a to d without parameters), or one longer than
-// kLongestKeySequence; and the strings OSC (ESC ]), DCS (ESC P), SOS (ESC X),
-// PM (ESC ^) and APC (ESC _) once a byte follows their introducer (alone, the
-// introducer is Alt with that key).
-DecodedKey decode_key(const unsigned char* bytes, std::size_t size, bool more_may_follow) noexcept;
+// What follows the bytes given to the parser.
+enum class Follows : std::uint8_t {
+    now,           // another byte is there already: it came with them, without waiting
+    within_pause,  // none is there yet; one may come within the key pause
+    nothing,       // the pause has passed, or the input ended: nothing more belongs with them
+};
+
+// What the bytes at the start of the input are.
+enum class Parsed : std::uint8_t {
+    more_needed,  // they could still grow into something longer: give them again with more
+    key,          // a key press of `used` bytes, with its code
+    report,       // a report or reply, or the rest of one, of `used` bytes: no key
+    reply_part,   // `used` bytes of a reply whose end is still to come: give what follows
+};
+
+struct ParsedInput {
+    Parsed what;
+    int code;          // for a key: 0 to 255 (see the catalogue above); 0 otherwise
+    std::size_t used;  // bytes of it: none when more are needed; for a report that
+                       // ended just before the bytes given, none
+};
+
+// Tells what the input is, one thing after another. Its only state is the
+// reply it is in the middle of.
+class InputParser {
+public:
+    // Returns what starts bytes[0, size), when follows is what comes after
+    // them. used never exceeds size. With Follows::nothing, never more_needed
+    // nor reply_part, and for size > 0 outside a reply, at least one byte.
+    // Follows::within_pause differs from Follows::now only for ESC [ M: the
+    // mouse report's bytes come with it, so without them it is a key.
+    ParsedInput parse(const unsigned char* bytes, std::size_t size, Follows follows) noexcept;
+
+    // Returns whether a reply has begun and not yet ended.
+    [[nodiscard]] bool inside_reply() const noexcept { return reply_ != Reply::none; }
+
+    // The kinds of reply the parser can be in the middle of.
+    enum class Reply : std::uint8_t { none, control_sequence, string, string_ended_by_bell };
+
+private:
+    Reply reply_ = Reply::none;
+};
+
+// What a set of bytes that arrived together, with none to follow, holds:
+// whether a key is among them and, if so, the first key's code. Reports and
+// replies among them are passed over.
+struct KeyInBytes {
+    bool found;
+    int code;
+};
+
+// Returns the first key in bytes[0, size), all of which arrived together
+// and after which nothing follows.
+KeyInBytes key_in(const unsigned char* bytes, std::size_t size) noexcept;
+
+// Returns what starts bytes[0, size) for a parser fresh at the start of the
+// input: more_may_follow says Follows::now, else Follows::nothing.
+ParsedInput decode_key(const unsigned char* bytes, std::size_t size, bool more_may_follow) noexcept;
 
 }  // namespace bubblesort

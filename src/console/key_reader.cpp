@@ -9,14 +9,12 @@
 namespace bubblesort {
 namespace {
 
-constexpr unsigned char kEscape = 0x1B;
-constexpr unsigned char kBell = 0x07;
-
-// Room for the longest key or report read whole, and the byte after it.
+// Room for the longest key read whole, and the byte after it.
 constexpr std::size_t kHeldBytes = kLongestKeySequence + 8;
 
 // Reads keys and reports from a source, holding the bytes read but not yet
-// used: only ever the start of what is being read.
+// used: only ever the start of what is being read. What the bytes are is the
+// parser's to say; the reader only fetches them and tells it what follows.
 class Reader {
 public:
     explicit Reader(KeySource& source) noexcept : source_(source) {}
@@ -25,19 +23,17 @@ public:
     int read() noexcept {
         int code = kNoInput;
         for (;;) {
-            if (held_ == 0 && (code != kNoInput || !fetch_waiting())) {
+            if (held_ == 0 && !parser_.inside_reply() && (code != kNoInput || !fetch_waiting())) {
                 return code;
             }
-            const DecodedKey found = next();
-            // Of the strings, an operating system command (ESC ]) may end in BEL.
-            const bool bell_ends = found.what == Decoded::string_open && bytes_[1] == ']';
+            const Follows follows = what_follows();
+            const ParsedInput found = parser_.parse(bytes_.data(), held_, follows);
             take(found.used);
-            if (found.what == Decoded::key && code == kNoInput) {
+            if (found.what == Parsed::key && code == kNoInput) {
                 code = found.code;
-            } else if (found.what == Decoded::sequence_open) {
-                pass_sequence();
-            } else if (found.what == Decoded::string_open) {
-                pass_string(bell_ends);
+            }
+            if (found.what == Parsed::more_needed || found.what == Parsed::reply_part) {
+                fetch(follows);
             }
         }
     }
@@ -46,56 +42,24 @@ public:
     [[nodiscard]] std::size_t consumed() const noexcept { return consumed_; }
 
 private:
-    // Returns what starts the bytes held (which are some), once it is whole
-    // or no more of it has come within the pause.
-    DecodedKey next() noexcept {
-        for (;;) {
-            const bool room = held_ < bytes_.size();
-            const DecodedKey found = decode_key(bytes_.data(), held_, !ended_ && room);
-            if (found.what != Decoded::more_needed) {
-                return found;
-            }
-            if (!fetch_within_pause()) {
-                return decode_key(bytes_.data(), held_, false);
-            }
+    // Returns what follows the bytes held: the next byte there already, one
+    // that may come within the pause, or nothing once the pause has passed,
+    // the input has ended or no room is left.
+    Follows what_follows() noexcept {
+        if (paused_ || ended_ || held_ == bytes_.size()) {
+            return Follows::nothing;
         }
+        return source_.wait_for_byte(0) ? Follows::now : Follows::within_pause;
     }
 
-    // Follows a control sequence's parameter and intermediate bytes up to
-    // its final byte; a byte that cannot belong to it ends it and is held.
-    void pass_sequence() noexcept {
-        while (held_ > 0 || fetch_within_pause()) {
-            const unsigned char byte = bytes_[0];
-            if (byte < 0x20 || byte > 0x7E) {
-                return;
-            }
-            take(1);
-            if (byte >= 0x40) {
-                return;  // the final byte
-            }
-        }
-    }
-
-    // Follows a string up to its terminator: ESC \, or BEL for an operating
-    // system command. An ESC with anything else after it ends the string and
-    // begins what follows, which is held.
-    void pass_string(bool bell_ends) noexcept {
-        while (held_ > 0 || fetch_within_pause()) {
-            const unsigned char byte = bytes_[0];
-            if (byte == kEscape) {
-                if (held_ < 2 && !fetch_within_pause()) {
-                    take(1);  // cut short after its ESC: the ESC was its end
-                    return;
-                }
-                if (bytes_[1] == '\\') {
-                    take(2);
-                }
-                return;
-            }
-            take(1);
-            if (byte == kBell && bell_ends) {
-                return;
-            }
+    // Reads the byte that follows: at once when it is there, else if it
+    // comes within the pause; once the pause has passed without one, what is
+    // held is parsed as all there is.
+    void fetch(Follows follows) noexcept {
+        if (follows == Follows::now) {
+            fetch_waiting();
+        } else if (follows == Follows::within_pause) {
+            paused_ = !(source_.wait_for_byte(kKeyPauseMs) && fetch_waiting());
         }
     }
 
@@ -117,19 +81,17 @@ private:
         }
         bytes_[held_++] = byte;
         ++consumed_;
+        paused_ = false;
         return true;
     }
 
-    // Reads one more byte if it comes within the pause.
-    bool fetch_within_pause() noexcept {
-        return !ended_ && source_.wait_for_byte(kKeyPauseMs) && fetch_waiting();
-    }
-
     KeySource& source_;
+    InputParser parser_;
     std::array<unsigned char, kHeldBytes> bytes_{};
     std::size_t held_ = 0;
     std::size_t consumed_ = 0;
     bool ended_ = false;
+    bool paused_ = false;  // the pause passed with no byte since the last one read
 };
 
 }  // namespace

@@ -110,10 +110,6 @@ struct KeyCase {
     int exit_status;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class KeyPress : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyPress, EndsTheWaitWithTheKeysCodeAndReadsAllOfIt) {
@@ -127,40 +123,28 @@ TEST_P(KeyPress, EndsTheWaitWithTheKeysCodeAndReadsAllOfIt) {
     EXPECT_EQ(session.unread_input(), "") << "no byte of the key may be left for the shell";
 }
 
+// What only a real terminal shows: control keys reach the program as keys
+// (no signal, no flow control, no line editing), Enter as a carriage return,
+// and a key's bytes read whole from the terminal, with the byte after a key
+// that ends only there. Each key's grammar is the parser's table.
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyPress,
-    ::testing::Values(
-        KeyCase{"Letter", "a", 'a'}, KeyCase{"Digit", "5", '5'}, KeyCase{"Enter", "\r", 13},
-        KeyCase{"Space", " ", 32}, KeyCase{"Tab", "\t", 9}, KeyCase{"BackspaceAsDel", "\x7f", 8},
-        KeyCase{"BackspaceAsBs", "\b", 8},
-        // Control keys are keys: no signal, no flow control.
-        KeyCase{"CtrlC", "\x03", 3}, KeyCase{"CtrlBackslash", "\x1c", 28},
-        KeyCase{"CtrlZ", "\x1a", 26}, KeyCase{"CtrlS", "\x13", 19}, KeyCase{"CtrlV", "\x16", 22},
-        KeyCase{"CtrlD", "\x04", 4}, KeyCase{"Escape", "\x1b", 27}, KeyCase{"Up", "\x1b[A", 0},
-        KeyCase{"UpApplicationMode", "\x1bOA", 0}, KeyCase{"F1", "\x1bOP", 0},
-        KeyCase{"F5", "\x1b[15~", 0}, KeyCase{"F12", "\x1b[24~", 0},
-        KeyCase{"CtrlShiftRight", "\x1b[1;6C", 0}, KeyCase{"LinuxConsoleF1", "\x1b[[A", 0},
-        KeyCase{"Delete", "\x1b[3~", 0}, KeyCase{"PageUp", "\x1b[5~", 0},
-        KeyCase{"ShiftTab", "\x1b[Z", 0},
-        KeyCase{"AltX",
-                "\x1b"
-                "x",
-                0},
-        KeyCase{"AltUp", "\x1b\x1b[A", 0}, KeyCase{"EAcute", "\xc3\xa9", 0xE9},
-        KeyCase{"Euro", "\xe2\x82\xac", 0},
-        // Malformed UTF-8 has no code, and none of it is left.
-        KeyCase{"OverlongParenthesis", "\xe0\x80\xa9", 0},
-        KeyCase{"OverlongParenthesisFourBytes", "\xf0\x80\x80\xa9", 0},
-        KeyCase{"OverlongCapitalA", "\xe0\x81\x81", 0}, KeyCase{"Surrogate", "\xed\xa0\x80", 0},
-        KeyCase{"BeyondLastCodePoint", "\xf4\x90\x80\x80", 0},
-        // A key whose end shows only in the next key's first byte:
-        // that next key is read whole too, so no fragment of it is
-        // left for the shell.
-        KeyCase{"Latin1ByteThenUp", "\xe9\x1b[A", 0xE9},
-        KeyCase{"AltEscapeThenUp", "\x1b\x1b\x1b[A", 0},
-        KeyCase{"LeadByteThenF5", "\xc3\x1b[15~", 0xC3},
-        KeyCase{"Latin1ByteThenLetter", "\xe9q", 0xE9},
-        KeyCase{"Latin1ByteTwiceThenUp", "\xe9\xe9\x1b[A", 0xE9}),
+    ::testing::Values(KeyCase{"Letter", "a", 'a'}, KeyCase{"Enter", "\r", 13},
+                      KeyCase{"BackspaceAsDel", "\x7f", 8}, KeyCase{"CtrlC", "\x03", 3},
+                      KeyCase{"CtrlBackslash", "\x1c", 28}, KeyCase{"CtrlZ", "\x1a", 26},
+                      KeyCase{"CtrlS", "\x13", 19}, KeyCase{"CtrlV", "\x16", 22},
+                      KeyCase{"CtrlD", "\x04", 4}, KeyCase{"Escape", "\x1b", 27},
+                      KeyCase{"Up", "\x1b[A", 0}, KeyCase{"F5", "\x1b[15~", 0},
+                      KeyCase{"EAcute", "\xc3\xa9", 0xE9},
+                      KeyCase{"OverlongParenthesis", "\xe0\x80\xa9", 0},
+                      // st's Insert, which no terminal sends as a reply.
+                      KeyCase{"StInsert", "\x1b[4h", 0},
+                      // A key whose end shows only in the next key's first byte:
+                      // that next key is read whole too, so no fragment of it is
+                      // left for the shell.
+                      KeyCase{"Latin1ByteThenUp", "\xe9\x1b[A", 0xE9},
+                      KeyCase{"AltEscapeThenUp", "\x1b\x1b\x1b[A", 0},
+                      KeyCase{"LeadByteThenF5", "\xc3\x1b[15~", 0xC3}),
     case_name<KeyCase>);
 
 TEST(Terminal, KeyWhoseBytesTrickleInIsStillOneKey) {
@@ -217,10 +201,6 @@ struct TypeAheadCase {
     int exit_status;
     std::string left;
 };
-
-void PrintTo(const TypeAheadCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class TypeAhead : public ::testing::TestWithParam<TypeAheadCase> {};
 
@@ -493,10 +473,6 @@ struct BurstCase {
     int pause_offset_us;  // added to each run's pause, so instances cover other points
 };
 
-void PrintTo(const BurstCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class StopBurst : public ::testing::TestWithParam<BurstCase> {};
 
 // Returns whether output is the table with nothing around it but the bright white
@@ -593,10 +569,6 @@ struct WriteCase {
     std::vector<std::size_t> sizes;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class LargeWrite : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(LargeWrite, ReachesTheTerminalWholeAndInOrder) {
@@ -629,7 +601,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargeWrite,
 
 // Reports and replies the terminal sends on its own, left on by an earlier
 // program or answering its query: each is read whole and passed over, and
-// the key after it ends the wait. Each part is typed after its pause.
+// the key after it ends the wait. Each part is typed after its pause. What
+// only a real terminal shows: bursts, real pauses, a report split across
+// reads; each report's grammar is the parser's and reader's tables.
 struct Part {
     int pause_ms;
     std::string bytes;
@@ -641,10 +615,6 @@ struct ReportCase {
     int exit_status;
     std::string left;
 };
-
-void PrintTo(const ReportCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class Report : public ::testing::TestWithParam<ReportCase> {};
 
@@ -672,31 +642,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"OldestMouse", {{0, "\x1b[M !!"}, {30, "q"}}, 'q', ""},
         ReportCase{
             "OldestMouseBurst", {{0, "\x1b[M@!!\x1b[M@\"!\x1b[M@#!\x1b[M@$!"}, {30, "r"}}, 'r', ""},
-        ReportCase{"SgrMouse", {{0, "\x1b[<0;12;5M\x1b[<0;12;5m"}, {30, "s"}}, 's', ""},
         ReportCase{
             "SgrMouseSplit", {{0, "\x1b[<35;1"}, {30, "00;2"}, {30, "00M"}, {30, "t"}}, 't', ""},
-        ReportCase{"UrxvtMouse", {{0, "\x1b[32;12;5M"}, {30, "u"}}, 'u', ""},
-        ReportCase{"FocusOutAndIn", {{0, "\x1b[O"}, {30, "\x1b[I"}, {30, "v"}}, 'v', ""},
-        ReportCase{"DeviceAttributes", {{0, "\x1b[?62;22c"}, {30, "w"}}, 'w', ""},
-        ReportCase{"AttributesLongerThanAnyKey",
-                   {{0, "\x1b[?65;1;2;6;7;8;9;15;18;21;22;28;29;42;44c"}, {30, "x"}},
-                   'x',
-                   ""},
-        ReportCase{"SecondaryAttributes", {{0, "\x1b[>41;354;0c"}, {30, "y"}}, 'y', ""},
-        ReportCase{"ModeReport", {{0, "\x1b[?2004;2$y"}, {30, "z"}}, 'z', ""},
-        ReportCase{"CursorPosition", {{0, "\x1b[24;1R"}, {30, "a"}}, 'a', ""},
-        ReportCase{
-            "ColourEndedByBell", {{0, "\x1b]11;rgb:0000/0000/0000\x07"}, {30, "b"}}, 'b', ""},
         ReportCase{"ColourSplitAtItsTerminator",
                    {{0, "\x1b]10;rgb:ffff/ffff/ffff\x1b"}, {30, "\\"}, {30, "c"}},
                    'c',
                    ""},
         ReportCase{"ClipboardFarLongerThanTheKeyBuffer", {{0, kLongClipboard}, {30, "d"}}, 'd', ""},
-        ReportCase{"DeviceControlString", {{0, "\x1bP>|xterm(390)\x1b\\"}, {30, "e"}}, 'e', ""},
-        ReportCase{"OtherStrings",
-                   {{0, "\x1bXsos\x1b\\\x1b^pm\x1b\\\x1b_Gi=1;OK\x1b\\"}, {30, "f"}},
-                   'f',
-                   ""},
         ReportCase{"RepliesAndKeyInOneBurstThenShellInput",
                    {{0, "\x1b[I\x1b[<0;1;1M\x1b[?62c\x1b]11;rgb:0/0/0\x07gls\r"}},
                    'g',
@@ -704,14 +656,27 @@ INSTANTIATE_TEST_SUITE_P(
         // A reply that never ends, a string or a control sequence, is taken as
         // ended after the pause.
         ReportCase{"ReplyThatNeverEnds", {{0, "\x1bP1$r"}, {kAfterThePause, "h"}}, 'h', ""},
-        ReportCase{"SequenceThatNeverEnds", {{0, "\x1b[?1;2"}, {kAfterThePause, "i"}}, 'i', ""},
-        // Keys that begin as a report or reply would: alone, they are keys.
-        ReportCase{"AltShiftP", {{0, "\x1bP"}}, 0, ""},
-        ReportCase{"AltRightBracket", {{0, "\x1b]"}}, 0, ""},
-        ReportCase{"AltUnderscore", {{0, "\x1b_"}}, 0, ""},
-        ReportCase{"BracketMAlone", {{0, "\x1b[M"}}, 0, ""},
-        ReportCase{"ModifiedF3", {{0, "\x1b[1;5R"}}, 0, ""}),
+        ReportCase{"SequenceThatNeverEnds", {{0, "\x1b[?1;2"}, {kAfterThePause, "i"}}, 'i', ""}),
     case_name<ReportCase>);
+
+// st's Ctrl+Delete is ESC [ M alone: it ends the wait at once, and a key
+// typed after it, well within the Escape pause, is left for the shell rather
+// than taken for the rest of a mouse report, whose bytes come in the same
+// write. The letter may come after the program has ended and given the
+// terminal its echo back, so the output may end in it.
+TEST(Terminal, StCtrlDeleteEndsTheWaitAndLeavesTheKeyAfterIt) {
+    TerminalSession session;
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.type("\x1b[M");
+    std::this_thread::sleep_for(100ms);
+    session.type("b");
+    EXPECT_EQ(outcome(session.wait_for_exit()), 0);
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    EXPECT_EQ(session.unread_input(), "b") << "left for the shell";
+    EXPECT_TRUE(session.output() == kTableThenDefault ||
+                session.output() == kTableThenDefault + "b")
+        << ::testing::PrintToString(session.output());
+}
 
 // The terminal's output stopped (Ctrl+S, or stty stop from elsewhere) at
 // each stage of the run: while the table is written, during the wait, and
@@ -726,10 +691,6 @@ struct StoppedOutputCase {
     int signal_number;
 };
 
-void PrintTo(const StoppedOutputCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 constexpr auto kAMoment = 3s;
 
 // Starts a session with the output stopped at stage, the key typed if the
@@ -743,7 +704,7 @@ protected:
         options.output_stopped = GetParam().stage == Stage::writing_the_table;
         options.leak_check_at_exit = false;  // a stop may fall within it
         return options;
-    }
+    }  // namespace
 
     // Brings the session to the stage, the output stopped.
     static void reach_the_stage(TerminalSession& session) {
@@ -762,7 +723,7 @@ protected:
     static std::string written_before() {
         return GetParam().stage == Stage::writing_the_table ? "" : kTable;
     }
-};
+};  // namespace bubblesort::testing
 
 TEST_P(StoppedOutput, AnEndingSignalEndsTheProgramAtOnce) {
     const int signal_number = GetParam().signal_number;

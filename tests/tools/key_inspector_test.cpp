@@ -104,10 +104,6 @@ struct StatusCase {
     std::string bytes;
 };
 
-void PrintTo(const StatusCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class InspectorStatus : public ::testing::TestWithParam<StatusCase> {};
 
 // What the inspector says the status is, the program ends with for the same

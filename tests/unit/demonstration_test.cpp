@@ -75,10 +75,6 @@ struct SortCase {
 };
 
 // Names the case in a failure's report, as its test name does.
-void PrintTo(const SortCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class SortTrace : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(SortTrace, PrintsOneRowPerCountedPass) {

@@ -1,3 +1,6 @@
+// The input parser's table: bytes, what follows them, and what they are:
+// a key with its code, a report, more needed, or part of a reply, and how
+// many bytes it ends at.
 #include "console/key_decoder.hpp"
 
 #include <gtest/gtest.h>
@@ -11,182 +14,386 @@ namespace {
 
 using testing::case_name;
 
-// Returns decode_key for the bytes of text.
-DecodedKey decode(const std::string& text, bool more_may_follow) {
-    return decode_key(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                      more_may_follow);
+// Returns what a fresh parser finds at the start of text, given what follows.
+ParsedInput parse(const std::string& text, Follows follows) {
+    InputParser parser;
+    return parser.parse(reinterpret_cast<const unsigned char*>(text.data()), text.size(), follows);
 }
 
-// A key case's length when the bytes could still grow: the decoder uses none yet.
-constexpr std::size_t kMoreNeeded = 0;
-
-struct KeyCase {
+struct InputCase {
     const char* name;
     std::string bytes;
-    bool more_may_follow;
+    Follows follows;
+    Parsed what;
     int code;
-    std::size_t used;  // kMoreNeeded when more bytes are needed
+    std::size_t used;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* out) {
-    *out << c.name;
+class Decoder : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(Decoder, TellsWhatTheBytesAreAndWhereTheyEnd) {
+    const InputCase& c = GetParam();
+    const ParsedInput found = parse(c.bytes, c.follows);
+    EXPECT_EQ(found.what, c.what);
+    EXPECT_EQ(found.used, c.used);
+    EXPECT_EQ(found.code, c.code);
 }
 
-class KeyDecoderTable : public ::testing::TestWithParam<KeyCase> {};
+// What follows the bytes: more already there, perhaps more within the
+// pause, or nothing (the pause has passed).
+constexpr Follows kMore = Follows::now;
+constexpr Follows kLater = Follows::within_pause;
+constexpr Follows kLast = Follows::nothing;
 
-TEST_P(KeyDecoderTable, GivesCodeAndLength) {
-    const KeyCase& c = GetParam();
-    const DecodedKey key = decode(c.bytes, c.more_may_follow);
-    EXPECT_EQ(key.what, c.used == kMoreNeeded ? Decoded::more_needed : Decoded::key);
-    EXPECT_EQ(key.used, c.used);
-    if (c.used != kMoreNeeded) {
-        EXPECT_EQ(key.code, c.code);
-    }
-}
-
-constexpr bool kMore = true;
-constexpr bool kLast = false;
+constexpr Parsed kKey = Parsed::key;
+constexpr Parsed kReport = Parsed::report;
+constexpr Parsed kReplyPart = Parsed::reply_part;
+constexpr Parsed kNeedsMore = Parsed::more_needed;
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyDecoderTable,
+    Keys, Decoder,
     ::testing::Values(
         // Character keys are their own code.
-        KeyCase{"Letter", "a", kMore, 'a', 1}, KeyCase{"Capital", "Q", kMore, 'Q', 1},
-        KeyCase{"Digit", "7", kMore, '7', 1}, KeyCase{"Space", " ", kMore, 32, 1},
-        KeyCase{"Tilde", "~", kMore, '~', 1}, KeyCase{"EnterAsCarriageReturn", "\r", kMore, 13, 1},
-        KeyCase{"CtrlJ", "\n", kMore, 10, 1}, KeyCase{"Tab", "\t", kMore, 9, 1},
-        KeyCase{"BackspaceAsDel", "\x7f", kMore, 8, 1}, KeyCase{"BackspaceAsBs", "\b", kMore, 8, 1},
-        KeyCase{"CtrlC", "\x03", kMore, 3, 1}, KeyCase{"CtrlZ", "\x1a", kMore, 26, 1},
-        KeyCase{"CtrlSpace", std::string(1, '\0'), kMore, 0, 1},
-        KeyCase{"LetterThenMore", "ab", kMore, 'a', 1},
+        InputCase{"Letter", "a", kMore, kKey, 'a', 1},
+        InputCase{"Capital", "Q", kMore, kKey, 'Q', 1},
+        InputCase{"Digit", "7", kMore, kKey, '7', 1}, InputCase{"Space", " ", kMore, kKey, 32, 1},
+        InputCase{"Tilde", "~", kMore, kKey, '~', 1},
+        InputCase{"EnterAsCarriageReturn", "\r", kMore, kKey, 13, 1},
+        InputCase{"CtrlJ", "\n", kMore, kKey, 10, 1}, InputCase{"Tab", "\t", kMore, kKey, 9, 1},
+        InputCase{"BackspaceAsDel", "\x7f", kMore, kKey, 8, 1},
+        InputCase{"BackspaceAsBs", "\b", kMore, kKey, 8, 1},
+        InputCase{"CtrlC", "\x03", kMore, kKey, 3, 1},
+        InputCase{"CtrlZ", "\x1a", kMore, kKey, 26, 1},
+        InputCase{"CtrlSpace", std::string(1, '\0'), kMore, kKey, 0, 1},
+        InputCase{"LetterThenMore", "ab", kMore, kKey, 'a', 1},
 
         // Escape alone is only known once nothing more follows.
-        KeyCase{"EscapeWaits", "\x1b", kMore, 0, kMoreNeeded},
-        KeyCase{"EscapeAlone", "\x1b", kLast, 27, 1},
+        InputCase{"EscapeWaits", "\x1b", kMore, kNeedsMore, 0, 0},
+        InputCase{"EscapeAlone", "\x1b", kLast, kKey, 27, 1},
 
         // xterm sequences.
-        KeyCase{"Up", "\x1b[A", kMore, 0, 3}, KeyCase{"Left", "\x1b[D", kMore, 0, 3},
-        KeyCase{"UpApplicationMode", "\x1bOA", kMore, 0, 3}, KeyCase{"F1", "\x1bOP", kMore, 0, 3},
-        KeyCase{"F4", "\x1bOS", kMore, 0, 3}, KeyCase{"F5", "\x1b[15~", kMore, 0, 5},
-        KeyCase{"F12", "\x1b[24~", kMore, 0, 5}, KeyCase{"CtrlShiftF12", "\x1b[24;6~", kMore, 0, 7},
-        KeyCase{"ShiftF1", "\x1b[1;2P", kMore, 0, 6}, KeyCase{"CtrlUp", "\x1b[1;5A", kMore, 0, 6},
-        KeyCase{"Insert", "\x1b[2~", kMore, 0, 4}, KeyCase{"ShiftDelete", "\x1b[3;2~", kMore, 0, 6},
-        KeyCase{"Home", "\x1b[H", kMore, 0, 3},
-        KeyCase{"EndApplicationMode", "\x1bOF", kMore, 0, 3},
-        KeyCase{"PageDown", "\x1b[6~", kMore, 0, 4}, KeyCase{"ShiftTab", "\x1b[Z", kMore, 0, 3},
-        KeyCase{"SequenceThenMore", "\x1b[Ab", kMore, 0, 3},
+        InputCase{"Up", "\x1b[A", kMore, kKey, 0, 3},
+        InputCase{"Left", "\x1b[D", kMore, kKey, 0, 3},
+        InputCase{"UpApplicationMode", "\x1bOA", kMore, kKey, 0, 3},
+        InputCase{"F1", "\x1bOP", kMore, kKey, 0, 3}, InputCase{"F4", "\x1bOS", kMore, kKey, 0, 3},
+        InputCase{"F5", "\x1b[15~", kMore, kKey, 0, 5},
+        InputCase{"F12", "\x1b[24~", kMore, kKey, 0, 5},
+        InputCase{"CtrlShiftF12", "\x1b[24;6~", kMore, kKey, 0, 7},
+        InputCase{"ShiftF1", "\x1b[1;2P", kMore, kKey, 0, 6},
+        InputCase{"CtrlUp", "\x1b[1;5A", kMore, kKey, 0, 6},
+        InputCase{"Insert", "\x1b[2~", kMore, kKey, 0, 4},
+        InputCase{"ShiftDelete", "\x1b[3;2~", kMore, kKey, 0, 6},
+        InputCase{"Home", "\x1b[H", kMore, kKey, 0, 3},
+        InputCase{"EndApplicationMode", "\x1bOF", kMore, kKey, 0, 3},
+        InputCase{"PageDown", "\x1b[6~", kMore, kKey, 0, 4},
+        InputCase{"PageUp", "\x1b[5~", kMore, kKey, 0, 4},
+        InputCase{"Delete", "\x1b[3~", kMore, kKey, 0, 4},
+        InputCase{"CtrlShiftRight", "\x1b[1;6C", kMore, kKey, 0, 6},
+        InputCase{"ShiftTab", "\x1b[Z", kMore, kKey, 0, 3},
+        InputCase{"SequenceThenMore", "\x1b[Ab", kMore, kKey, 0, 3},
 
         // Linux console sequences.
-        KeyCase{"LinuxF1", "\x1b[[A", kMore, 0, 4}, KeyCase{"LinuxF5", "\x1b[[E", kMore, 0, 4},
-        KeyCase{"LinuxHome", "\x1b[1~", kMore, 0, 4},
-        KeyCase{"LinuxF1ThenMore", "\x1b[[Ax", kMore, 0, 4},
+        InputCase{"LinuxF1", "\x1b[[A", kMore, kKey, 0, 4},
+        InputCase{"LinuxF5", "\x1b[[E", kMore, kKey, 0, 4},
+        InputCase{"LinuxHome", "\x1b[1~", kMore, kKey, 0, 4},
+        InputCase{"LinuxF1ThenMore", "\x1b[[Ax", kMore, kKey, 0, 4},
 
         // rxvt's shifted editing keys end in '$'.
-        KeyCase{"RxvtShiftInsert", "\x1b[2$", kMore, 0, 4},
+        InputCase{"RxvtShiftInsert", "\x1b[2$", kMore, kKey, 0, 4},
 
         // Alt sends ESC before the key.
-        KeyCase{"AltLetter",
-                "\x1b"
-                "x",
-                kMore, 0, 2},
-        KeyCase{"AltEnter", "\x1b\r", kMore, 0, 2}, KeyCase{"AltUtf8", "\x1b\xc3\xa9", kMore, 0, 3},
-        KeyCase{"AltUp", "\x1b\x1b[A", kMore, 0, 4},
-        KeyCase{"AltEscapeWaits", "\x1b\x1b", kMore, 0, kMoreNeeded},
-        KeyCase{"AltEscape", "\x1b\x1b", kLast, 0, 2},
-        KeyCase{"AltEscapeThenLetter", "\x1b\x1bq", kMore, 0, 2},
+        InputCase{"AltLetter",
+                  "\x1b"
+                  "x",
+                  kMore, kKey, 0, 2},
+        InputCase{"AltEnter", "\x1b\r", kMore, kKey, 0, 2},
+        InputCase{"AltUtf8", "\x1b\xc3\xa9", kMore, kKey, 0, 3},
+        InputCase{"AltUp", "\x1b\x1b[A", kMore, kKey, 0, 4},
+        InputCase{"AltEscapeWaits", "\x1b\x1b", kMore, kNeedsMore, 0, 0},
+        InputCase{"AltEscape", "\x1b\x1b", kLast, kKey, 0, 2},
+        InputCase{"AltEscapeThenLetter", "\x1b\x1bq", kMore, kKey, 0, 2},
 
         // UTF-8: Latin-1 code points keep their code, others have none.
-        KeyCase{"EAcute", "\xc3\xa9", kMore, 0xE9, 2},
-        KeyCase{"NoBreakSpace", "\xc2\xa0", kMore, 0xA0, 2},
-        KeyCase{"Euro", "\xe2\x82\xac", kMore, 0, 3},
-        KeyCase{"Emoji", "\xf0\x9f\x98\x80", kMore, 0, 4},
-        KeyCase{"EAcuteThenMore", "\xc3\xa9z", kMore, 0xE9, 2},
-        KeyCase{"LeastTwoByte", "\xc2\x80", kMore, 0x80, 2},
-        KeyCase{"LastCodePoint", "\xf4\x8f\xbf\xbf", kMore, 0, 4},
+        InputCase{"EAcute", "\xc3\xa9", kMore, kKey, 0xE9, 2},
+        InputCase{"NoBreakSpace", "\xc2\xa0", kMore, kKey, 0xA0, 2},
+        InputCase{"Euro", "\xe2\x82\xac", kMore, kKey, 0, 3},
+        InputCase{"Emoji", "\xf0\x9f\x98\x80", kMore, kKey, 0, 4},
+        InputCase{"EAcuteThenMore", "\xc3\xa9z", kMore, kKey, 0xE9, 2},
+        InputCase{"LeastTwoByte", "\xc2\x80", kMore, kKey, 0x80, 2},
+        InputCase{"LastCodePoint", "\xf4\x8f\xbf\xbf", kMore, kKey, 0, 4},
 
         // Malformed UTF-8 has no code and is read whole, so that no byte of it
         // is left for the shell: overlong forms (a shorter one would hold the
         // code point), surrogates, and forms beyond U+10FFFF.
-        KeyCase{"OverlongParenthesis", "\xe0\x80\xa9", kMore, 0, 3},
-        KeyCase{"OverlongParenthesisFourBytes", "\xf0\x80\x80\xa9", kMore, 0, 4},
-        KeyCase{"OverlongCapitalA", "\xe0\x81\x81", kMore, 0, 3},
-        KeyCase{"OverlongEAcute", "\xe0\x83\xa9", kMore, 0, 3},
-        KeyCase{"OverlongTwoByteA", "\xc1\x81", kMore, 0, 2},
-        KeyCase{"OverlongTwoByteNul", "\xc0\x80", kMore, 0, 2},
-        KeyCase{"OverlongEuro", "\xf0\x82\x82\xac", kMore, 0, 4},
-        KeyCase{"FirstSurrogate", "\xed\xa0\x80", kMore, 0, 3},
-        KeyCase{"LastSurrogate", "\xed\xbf\xbf", kMore, 0, 3},
-        KeyCase{"BeyondLastCodePoint", "\xf4\x90\x80\x80", kMore, 0, 4},
-        KeyCase{"BeyondWithLeadF7", "\xf7\xbf\xbf\xbf", kMore, 0, 4},
-        KeyCase{"OverlongThenMore", "\xe0\x80\xa9)", kMore, 0, 3},
-        KeyCase{"OverlongWaits", "\xe0\x80", kMore, 0, kMoreNeeded},
-        KeyCase{"BeyondWaits", "\xf5\x80\x80", kMore, 0, kMoreNeeded},
+        InputCase{"OverlongParenthesis", "\xe0\x80\xa9", kMore, kKey, 0, 3},
+        InputCase{"OverlongParenthesisFourBytes", "\xf0\x80\x80\xa9", kMore, kKey, 0, 4},
+        InputCase{"OverlongCapitalA", "\xe0\x81\x81", kMore, kKey, 0, 3},
+        InputCase{"OverlongEAcute", "\xe0\x83\xa9", kMore, kKey, 0, 3},
+        InputCase{"OverlongTwoByteA", "\xc1\x81", kMore, kKey, 0, 2},
+        InputCase{"OverlongTwoByteNul", "\xc0\x80", kMore, kKey, 0, 2},
+        InputCase{"OverlongEuro", "\xf0\x82\x82\xac", kMore, kKey, 0, 4},
+        InputCase{"FirstSurrogate", "\xed\xa0\x80", kMore, kKey, 0, 3},
+        InputCase{"LastSurrogate", "\xed\xbf\xbf", kMore, kKey, 0, 3},
+        InputCase{"BeyondLastCodePoint", "\xf4\x90\x80\x80", kMore, kKey, 0, 4},
+        InputCase{"BeyondWithLeadF7", "\xf7\xbf\xbf\xbf", kMore, kKey, 0, 4},
+        InputCase{"OverlongThenMore", "\xe0\x80\xa9)", kMore, kKey, 0, 3},
+        InputCase{"OverlongWaits", "\xe0\x80", kMore, kNeedsMore, 0, 0},
+        InputCase{"BeyondWaits", "\xf5\x80\x80", kMore, kNeedsMore, 0, 0},
 
         // Incomplete while more may follow.
-        KeyCase{"CsiWaits", "\x1b[", kMore, 0, kMoreNeeded},
-        KeyCase{"ParametersWait", "\x1b[1;5", kMore, 0, kMoreNeeded},
-        KeyCase{"Ss3Waits", "\x1bO", kMore, 0, kMoreNeeded},
-        KeyCase{"LinuxPrefixWaits", "\x1b[[", kMore, 0, kMoreNeeded},
-        KeyCase{"AltCsiWaits", "\x1b\x1b[", kMore, 0, kMoreNeeded},
-        KeyCase{"Utf8Waits", "\xe2\x82", kMore, 0, kMoreNeeded},
-        KeyCase{"AltUtf8Waits", "\x1b\xc3", kMore, 0, kMoreNeeded},
+        InputCase{"CsiWaits", "\x1b[", kMore, kNeedsMore, 0, 0},
+        InputCase{"ParametersWait", "\x1b[1;5", kMore, kNeedsMore, 0, 0},
+        InputCase{"Ss3Waits", "\x1bO", kMore, kNeedsMore, 0, 0},
+        InputCase{"LinuxPrefixWaits", "\x1b[[", kMore, kNeedsMore, 0, 0},
+        InputCase{"AltCsiWaits", "\x1b\x1b[", kMore, kNeedsMore, 0, 0},
+        InputCase{"Utf8Waits", "\xe2\x82", kMore, kNeedsMore, 0, 0},
+        InputCase{"AltUtf8Waits", "\x1b\xc3", kMore, kNeedsMore, 0, 0},
 
         // Cut short: what came is one key.
-        KeyCase{"AltBracket", "\x1b[", kLast, 0, 2}, KeyCase{"AltO", "\x1bO", kLast, 0, 2},
-        KeyCase{"CutParameters", "\x1b[1;5", kLast, 0, 5},
-        KeyCase{"CutLinuxPrefix", "\x1b[[", kLast, 0, 3},
-        KeyCase{"CutUtf8", "\xe2\x82", kLast, 0, 2},
+        InputCase{"AltBracket", "\x1b[", kLast, kKey, 0, 2},
+        InputCase{"AltO", "\x1bO", kLast, kKey, 0, 2},
+        InputCase{"CutParameters", "\x1b[1;5", kLast, kKey, 0, 5},
+        InputCase{"CutLinuxPrefix", "\x1b[[", kLast, kKey, 0, 3},
+        InputCase{"CutUtf8", "\xe2\x82", kLast, kKey, 0, 2},
         // A lone lead byte is taken as a character of an 8-bit terminal.
-        KeyCase{"Latin1Byte", "\xe9", kLast, 0xE9, 1},
+        InputCase{"Latin1Byte", "\xe9", kLast, kKey, 0xE9, 1},
         // So does one that only malformed forms start.
-        KeyCase{"Latin1ByteC0", "\xc0", kLast, 0xC0, 1},
-        KeyCase{"Latin1ByteF5", "\xf5", kLast, 0xF5, 1},
-        KeyCase{"Latin1ByteC1ThenLetter", "\xc1x", kMore, 0xC1, 1},
+        InputCase{"Latin1ByteC0", "\xc0", kLast, kKey, 0xC0, 1},
+        InputCase{"Latin1ByteF5", "\xf5", kLast, kKey, 0xF5, 1},
+        InputCase{"Latin1ByteC1ThenLetter", "\xc1x", kMore, kKey, 0xC1, 1},
 
         // Broken: the key ends before the byte that cannot belong to it.
-        KeyCase{"ControlInsideSequence", "\x1b[1\x03", kMore, 0, 3},
-        KeyCase{"EscapeInsideSequence", "\x1b[\x1b", kMore, 0, 2},
-        KeyCase{"LeadThenAscii",
-                "\xc3"
-                "a",
-                kMore, 0xC3, 1},
-        KeyCase{"StrayContinuation", "\x80", kMore, 0x80, 1},
-        KeyCase{"InvalidLead", "\xff", kMore, 0xFF, 1},
+        InputCase{"ControlInsideSequence", "\x1b[1\x03", kMore, kKey, 0, 3},
+        InputCase{"EscapeInsideSequence", "\x1b[\x1b", kMore, kKey, 0, 2},
+        InputCase{"LeadThenAscii",
+                  "\xc3"
+                  "a",
+                  kMore, kKey, 0xC3, 1},
+        InputCase{"StrayContinuation", "\x80", kMore, kKey, 0x80, 1},
+        InputCase{"InvalidLead", "\xff", kMore, kKey, 0xFF, 1},
 
-        KeyCase{"Nothing", "", kLast, 0, kMoreNeeded}),
-    case_name<KeyCase>);
+        InputCase{"Nothing", "", kLast, kNeedsMore, 0, 0},
+        // With none there yet, a key waits the same as with more there.
+        InputCase{"EscapeWaitsForThePause", "\x1b", kLater, kNeedsMore, 0, 0},
+        InputCase{"CsiWaitsForThePause", "\x1b[1;", kLater, kNeedsMore, 0, 0},
+        InputCase{"Utf8WaitsForThePause", "\xc3", kLater, kNeedsMore, 0, 0}),
+    case_name<InputCase>);
+
+// Bytes a terminal sends on its own: reports and replies, which are no key,
+// beside the keys that share a prefix with them.
+INSTANTIATE_TEST_SUITE_P(
+    Reports, Decoder,
+    ::testing::Values(
+        // Mouse reports: the oldest form takes three bytes after ESC [ M.
+        InputCase{"OldestMouse", "\x1b[M !!q", kMore, kReport, 0, 6},
+        InputCase{"OldestMouseHighCoordinates", "\x1b[M#\xff\xff", kMore, kReport, 0, 6},
+        InputCase{"OldestMouseCut", "\x1b[M !", kLast, kReport, 0, 5},
+        InputCase{"OldestMouseWaits", "\x1b[M !", kMore, kNeedsMore, 0, 0},
+        // ESC [ M alone, or before a control byte, is a key (F1 of SCO consoles).
+        InputCase{"BracketMAlone", "\x1b[M", kLast, kKey, 0, 3},
+        InputCase{"BracketMWaits", "\x1b[M", kMore, kNeedsMore, 0, 0},
+        // st's Ctrl+Delete is ESC [ M alone: with no byte there after it
+        // without waiting, it is a key, and a key typed after it is not taken
+        // for the rest of a report. Once the report's first byte came with
+        // it, the rest may follow within the pause.
+        InputCase{"StCtrlDelete", "\x1b[M", kLater, kKey, 0, 3},
+        InputCase{"OldestMouseWhole", "\x1b[M !!", kLater, kReport, 0, 6},
+        InputCase{"OldestMouseRestWithinThePause", "\x1b[M !", kLater, kNeedsMore, 0, 0},
+        InputCase{"BracketMThenEscape", "\x1b[M\x1b[A", kMore, kKey, 0, 3},
+        InputCase{"SgrMouse", "\x1b[<0;12;5M", kMore, kReport, 0, 10},
+        InputCase{"SgrMouseRelease", "\x1b[<0;12;5m", kMore, kReport, 0, 10},
+        InputCase{"UrxvtMouse", "\x1b[32;12;5M", kMore, kReport, 0, 10},
+        InputCase{"ModifiedKeypadKeyIsNoMouse", "\x1b[1;5M", kMore, kKey, 0, 6},
+        // Focus reports.
+        InputCase{"FocusIn", "\x1b[I", kMore, kReport, 0, 3},
+        InputCase{"FocusOut", "\x1b[Oq", kMore, kReport, 0, 3},
+        InputCase{"ModifiedIIsAKey", "\x1b[1;5I", kMore, kKey, 0, 6},
+        // Cursor position reports, but F3 with modifiers is a key.
+        InputCase{"CursorPosition", "\x1b[24;1R", kMore, kReport, 0, 7},
+        InputCase{"CursorPositionRowOneFarRight", "\x1b[1;40R", kMore, kReport, 0, 7},
+        InputCase{"ShiftF3", "\x1b[1;2R", kMore, kKey, 0, 6},
+        InputCase{"CtrlAltShiftMetaF3", "\x1b[1;16R", kMore, kKey, 0, 7},
+        InputCase{"PlainCsiR", "\x1b[R", kMore, kKey, 0, 3},
+        // Replies: private markers, intermediates, lower-case finals.
+        InputCase{"DeviceAttributes", "\x1b[?62;c", kMore, kReport, 0, 7},
+        InputCase{"SecondaryAttributes", "\x1b[>41;354;0c", kMore, kReport, 0, 12},
+        InputCase{"PrivateModeReport", "\x1b[?1;2$y", kMore, kReport, 0, 8},
+        InputCase{"PrivateMarkerBeginsAReply", "\x1b[?", kMore, kReplyPart, 0, 3},
+        InputCase{"AnsiModeReport", "\x1b[4;2$y", kMore, kReport, 0, 7},
+        InputCase{"StatusReport", "\x1b[0n", kMore, kReport, 0, 4},
+        InputCase{"WindowSizeReport", "\x1b[8;24;80t", kMore, kReport, 0, 10},
+        InputCase{"TerminalParameters", "\x1b[2;1;1;112;112;1;0x", kMore, kReport, 0, 20},
+        InputCase{"PrivateModeSet", "\x1b[?25h", kMore, kReport, 0, 6},
+        InputCase{"IntermediateSpace", "\x1b[1 q", kMore, kReport, 0, 5},
+        InputCase{"LongerThanAnyKey", "\x1b[" + std::string(29, '1') + ";", kMore, kReplyPart, 0,
+                  32},
+        InputCase{"Ss3LongerThanAnyKey", "\x1bO" + std::string(30, '1'), kMore, kReplyPart, 0, 32},
+        InputCase{"LongestKeyLength", "\x1b[" + std::string(29, '1') + "~", kMore, kKey, 0, 32},
+        // Keys in the same neighbourhood.
+        InputCase{"CsiU", "\x1b[97;5u", kMore, kKey, 0, 7},
+        InputCase{"RxvtShiftRight", "\x1b[c", kMore, kKey, 0, 3},
+        InputCase{"RxvtCtrlInsert", "\x1b[2^", kMore, kKey, 0, 4},
+        InputCase{"ModifyOtherKeys", "\x1b[27;5;13~", kMore, kKey, 0, 10},
+        // st's keys: set and reset mode (ESC [ 4 h, ESC [ 4 l) and the
+        // erase and insert forms are keys, since no terminal replies with them.
+        InputCase{"StInsert", "\x1b[4h", kMore, kKey, 0, 4},
+        InputCase{"StShiftInsert", "\x1b[4l", kMore, kKey, 0, 4},
+        InputCase{"StCtrlInsert", "\x1b[L", kMore, kKey, 0, 3},
+        InputCase{"StDelete", "\x1b[P", kMore, kKey, 0, 3},
+        InputCase{"StShiftDelete", "\x1b[2K", kMore, kKey, 0, 4},
+        InputCase{"StShiftHome", "\x1b[2J", kMore, kKey, 0, 4},
+        InputCase{"StCtrlEnd", "\x1b[J", kMore, kKey, 0, 3},
+        InputCase{"StShiftEnd", "\x1b[K", kMore, kKey, 0, 3},
+        InputCase{"StAltBackspace", "\x1b\x7f", kMore, kKey, 0, 2},
+        // Strings begin once a byte follows the introducer; alone it is Alt
+        // with that key.
+        InputCase{"OperatingSystemCommand", "\x1b]11;rgb:0/0/0\x07", kMore, kReport, 0, 15},
+        InputCase{"DeviceControlString", "\x1bP1$r0m\x1b\\", kMore, kReport, 0, 9},
+        InputCase{"StartOfString", "\x1bXa", kMore, kReplyPart, 0, 3},
+        InputCase{"PrivacyMessage", "\x1b^a", kMore, kReplyPart, 0, 3},
+        InputCase{"ApplicationCommand", "\x1b_G", kMore, kReplyPart, 0, 3},
+        InputCase{"AltRightBracket", "\x1b]", kLast, kKey, 0, 2},
+        InputCase{"AltShiftP", "\x1bP", kLast, kKey, 0, 2},
+        InputCase{"AltShiftX", "\x1bX", kLast, kKey, 0, 2},
+        InputCase{"AltCaret", "\x1b^", kLast, kKey, 0, 2},
+        InputCase{"AltUnderscore", "\x1b_", kLast, kKey, 0, 2},
+        InputCase{"IntroducerWaits", "\x1bP", kMore, kNeedsMore, 0, 0},
+        // A string runs to its terminator: ESC \, or BEL for a command
+        // alone; an ESC before anything else ends it and begins what follows.
+        InputCase{"BellEndsOnlyACommand",
+                  "\x1bPa\x07"
+                  "b\x1b\\c",
+                  kMore, kReport, 0, 7},
+        InputCase{"BellEndsACommand",
+                  "\x1b]0;t\x07"
+                  "c",
+                  kMore, kReport, 0, 6},
+        InputCase{"StringCutByAKey", "\x1b]0;t\x1b[A", kMore, kReport, 0, 5},
+        InputCase{"StringWaitsAfterItsEscape", "\x1b]0;t\x1b", kMore, kReplyPart, 0, 5},
+        InputCase{"StringCutAfterItsEscape", "\x1b]0;t\x1b", kLast, kReport, 0, 6},
+        InputCase{"StringCut", "\x1b_Gi", kLast, kReport, 0, 4},
+        // A reply's control sequence ends at its final byte, or before a
+        // byte that cannot belong to it.
+        InputCase{"ReplyCutByAControl", "\x1b[?1\x03", kMore, kReport, 0, 4},
+        InputCase{"ReplyCut", "\x1b[?1;2", kLast, kReport, 0, 6},
+        // Alt+Escape before a report: the report is read after it.
+        InputCase{"AltEscapeThenFocus", "\x1b\x1b[I", kMore, kKey, 0, 2},
+        InputCase{"AltEscapeThenReply", "\x1b\x1b[?1c", kMore, kKey, 0, 2}),
+    case_name<InputCase>);
+
+// A parser in the middle of a reply: the reply's bytes given in pieces, as
+// a terminal's bytes come, end where the reply ends, and what follows is
+// read as a fresh start.
+struct ReplyCase {
+    const char* name;
+    std::string first;  // the reply's start, with more to come
+    std::string rest;   // the bytes given after it
+    Parsed what;
+    std::size_t used;
+};
+
+class DecoderReply : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(DecoderReply, GoesOnWhereThePieceBeforeEnded) {
+    const ReplyCase& c = GetParam();
+    InputParser parser;
+    const auto* first = reinterpret_cast<const unsigned char*>(c.first.data());
+    const ParsedInput begun = parser.parse(first, c.first.size(), kLater);
+    ASSERT_EQ(begun.what, kReplyPart);
+    EXPECT_TRUE(parser.inside_reply());
+    const auto* rest = reinterpret_cast<const unsigned char*>(c.rest.data());
+    const ParsedInput found = parser.parse(rest, c.rest.size(), kMore);
+    EXPECT_EQ(found.what, c.what);
+    EXPECT_EQ(found.used, c.used);
+    EXPECT_EQ(parser.inside_reply(), c.what == kReplyPart);
+    if (c.what == kReport) {
+        const ParsedInput next = parser.parse(rest + c.used, c.rest.size() - c.used, kLast);
+        EXPECT_EQ(next.what, kKey) << "what follows the reply is read afresh";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, DecoderReply,
+    ::testing::Values(ReplyCase{"SequenceEnds", "\x1b[?1;",
+                                "2c"
+                                "q",
+                                kReport, 2},
+                      ReplyCase{"SequenceGoesOn", "\x1b[?1;", "2;3", kReplyPart, 3},
+                      ReplyCase{"SequenceEndsBeforeAControl", "\x1b[?1", "\rq", kReport, 0},
+                      ReplyCase{"LongSequenceEnds", "\x1b[" + std::string(40, '1'), "tq", kReport,
+                                1},
+                      ReplyCase{"CommandEndsByBell", "\x1b]11;",
+                                "rgb:0/0/0\x07"
+                                "q",
+                                kReport, 10},
+                      ReplyCase{"CommandEndsByTerminator", "\x1b]11;", "x\x1b\\q", kReport, 3},
+                      ReplyCase{"BellGoesOnInAControlString", "\x1bP1",
+                                "\x07"
+                                "a",
+                                kReplyPart, 2},
+                      ReplyCase{"TerminatorAfterAPause", "\x1b_G", "\x1b\\q", kReport, 2}),
+    case_name<ReplyCase>);
+
+// Bytes that arrived together with none to follow, as a key event brings
+// them: the first key among them, reports and replies passed over.
+struct TogetherCase {
+    const char* name;
+    std::string bytes;
+    bool found;
+    int code;
+};
+
+class DecoderTogether : public ::testing::TestWithParam<TogetherCase> {};
+
+TEST_P(DecoderTogether, GivesTheFirstKeyAmongThem) {
+    const TogetherCase& c = GetParam();
+    const KeyInBytes key =
+        key_in(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
+    EXPECT_EQ(key.found, c.found);
+    EXPECT_EQ(key.code, c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, DecoderTogether,
+    ::testing::Values(
+        TogetherCase{"Letter", "q", true, 'q'}, TogetherCase{"FirstOfTwoKeys", "ab", true, 'a'},
+        TogetherCase{"EscapeAlone", "\x1b", true, 27}, TogetherCase{"CutUtf8", "\xe2\x82", true, 0},
+        TogetherCase{"StCtrlDelete", "\x1b[M", true, 0},
+        TogetherCase{"StInsert", "\x1b[4h", true, 0},
+        TogetherCase{"KeyAfterReports", "\x1b[I\x1b[<0;1;1M\x1b[M !!q", true, 'q'},
+        TogetherCase{"KeyAfterALongReply", "\x1b[?" + std::string(100, '1') + "cz", true, 'z'},
+        TogetherCase{"OnlyReports", "\x1b[O\x1b[M !!\x1b]11;rgb:0/0/0\x07", false, 0},
+        TogetherCase{"ReplyCutShort", "\x1bP1$r0", false, 0},
+        TogetherCase{"Nothing", "", false, 0}),
+    case_name<TogetherCase>);
 
 // Keys whose bytes may arrive one at a time: each must ask for more until its
 // last byte and then give the same key as all at once.
 struct SplitCase {
     const char* name;
     std::string bytes;
-    Decoded what = Decoded::key;
+    Parsed what = kKey;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* out) {
-    *out << c.name;
-}
+class DecoderSplit : public ::testing::TestWithParam<SplitCase> {};
 
-class KeyDecoderSplit : public ::testing::TestWithParam<SplitCase> {};
-
-TEST_P(KeyDecoderSplit, ByteByByteGivesTheSameKeyAsWhole) {
+TEST_P(DecoderSplit, ByteByByteGivesTheSameAsWhole) {
     const std::string& bytes = GetParam().bytes;
-    const DecodedKey whole = decode(bytes, kMore);
+    const ParsedInput whole = parse(bytes, kMore);
     ASSERT_EQ(whole.used, bytes.size());
     for (std::size_t size = 1; size < bytes.size(); ++size) {
-        EXPECT_EQ(decode(bytes.substr(0, size), kMore).what, Decoded::more_needed)
+        EXPECT_EQ(parse(bytes.substr(0, size), kMore).what, kNeedsMore)
             << "after " << size << " bytes";
     }
     EXPECT_EQ(whole.what, GetParam().what);
-    const DecodedKey followed = decode(bytes + "z", kMore);
+    const ParsedInput followed = parse(bytes + "z", kMore);
     EXPECT_EQ(followed.what, whole.what);
     EXPECT_EQ(followed.used, whole.used);
     EXPECT_EQ(followed.code, whole.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, KeyDecoderSplit,
+    Sequences, DecoderSplit,
     ::testing::Values(
         SplitCase{"Up", "\x1b[A"}, SplitCase{"F1", "\x1bOP"}, SplitCase{"F5", "\x1b[15~"},
         SplitCase{"CtrlUp", "\x1b[1;5A"}, SplitCase{"CtrlShiftF12", "\x1b[24;6~"},
@@ -196,107 +403,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"AltEuro", "\x1b\xe2\x82\xac"}, SplitCase{"OverlongParenthesis", "\xe0\x80\xa9"},
         SplitCase{"Surrogate", "\xed\xa0\x80"},
         SplitCase{"BeyondLastCodePoint", "\xf4\x90\x80\x80"},
-        SplitCase{"OldestMouseReport", "\x1b[M !!", Decoded::report},
-        SplitCase{"UrxvtMouseReport", "\x1b[32;10;5M", Decoded::report},
-        SplitCase{"CursorPositionReport", "\x1b[24;1R", Decoded::report},
-        SplitCase{"ModeReport", "\x1b[4;2$y", Decoded::report},
-        SplitCase{"ModifiedF3", "\x1b[1;5R"}, SplitCase{"RxvtShiftInsert", "\x1b[2$"}),
+        SplitCase{"OldestMouseReport", "\x1b[M !!", kReport},
+        SplitCase{"UrxvtMouseReport", "\x1b[32;10;5M", kReport},
+        SplitCase{"CursorPositionReport", "\x1b[24;1R", kReport},
+        SplitCase{"ModeReport", "\x1b[4;2$y", kReport}, SplitCase{"ModifiedF3", "\x1b[1;5R"},
+        SplitCase{"RxvtShiftInsert", "\x1b[2$"}),
     case_name<SplitCase>);
-
-// Bytes a terminal sends on its own: reports and replies, which are no key,
-// beside the keys that share a prefix with them. A reply of any length is
-// only begun here (sequence_open, string_open): its reader follows it to its end.
-struct ReportCase {
-    const char* name;
-    std::string bytes;
-    bool more_may_follow;
-    Decoded what;
-    std::size_t used;
-};
-
-void PrintTo(const ReportCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class ReportTable : public ::testing::TestWithParam<ReportCase> {};
-
-TEST_P(ReportTable, TellsReportsFromKeys) {
-    const ReportCase& c = GetParam();
-    const DecodedKey found = decode(c.bytes, c.more_may_follow);
-    EXPECT_EQ(found.what, c.what);
-    EXPECT_EQ(found.used, c.used);
-    if (c.what == Decoded::key) {
-        EXPECT_EQ(found.code, 0);
-    }
-}
-
-constexpr Decoded kKey = Decoded::key;
-constexpr Decoded kReport = Decoded::report;
-constexpr Decoded kSequence = Decoded::sequence_open;
-constexpr Decoded kString = Decoded::string_open;
-constexpr Decoded kNeedsMore = Decoded::more_needed;
-
-INSTANTIATE_TEST_SUITE_P(
-    Reports, ReportTable,
-    ::testing::Values(
-        // Mouse reports: the oldest form takes three bytes after ESC [ M.
-        ReportCase{"OldestMouse", "\x1b[M !!q", kMore, kReport, 6},
-        ReportCase{"OldestMouseHighCoordinates", "\x1b[M#\xff\xff", kMore, kReport, 6},
-        ReportCase{"OldestMouseCut", "\x1b[M !", kLast, kReport, 5},
-        ReportCase{"OldestMouseWaits", "\x1b[M !", kMore, kNeedsMore, 0},
-        // ESC [ M alone, or before a control byte, is a key (F1 of SCO consoles).
-        ReportCase{"BracketMAlone", "\x1b[M", kLast, kKey, 3},
-        ReportCase{"BracketMWaits", "\x1b[M", kMore, kNeedsMore, 0},
-        ReportCase{"BracketMThenEscape", "\x1b[M\x1b[A", kMore, kKey, 3},
-        ReportCase{"SgrMouse", "\x1b[<0;12;5M", kMore, kSequence, 2},
-        ReportCase{"SgrMouseRelease", "\x1b[<0;12;5m", kMore, kSequence, 2},
-        ReportCase{"UrxvtMouse", "\x1b[32;12;5M", kMore, kReport, 10},
-        ReportCase{"ModifiedKeypadKeyIsNoMouse", "\x1b[1;5M", kMore, kKey, 6},
-        // Focus reports.
-        ReportCase{"FocusIn", "\x1b[I", kMore, kReport, 3},
-        ReportCase{"FocusOut", "\x1b[Oq", kMore, kReport, 3},
-        ReportCase{"ModifiedIIsAKey", "\x1b[1;5I", kMore, kKey, 6},
-        // Cursor position reports, but F3 with modifiers is a key.
-        ReportCase{"CursorPosition", "\x1b[24;1R", kMore, kReport, 7},
-        ReportCase{"CursorPositionRowOneFarRight", "\x1b[1;40R", kMore, kReport, 7},
-        ReportCase{"ShiftF3", "\x1b[1;2R", kMore, kKey, 6},
-        ReportCase{"CtrlAltShiftMetaF3", "\x1b[1;16R", kMore, kKey, 7},
-        ReportCase{"PlainCsiR", "\x1b[R", kMore, kKey, 3},
-        // Replies: private markers, intermediates, lower-case finals.
-        ReportCase{"DeviceAttributes", "\x1b[?62;c", kMore, kSequence, 2},
-        ReportCase{"SecondaryAttributes", "\x1b[>41;354;0c", kMore, kSequence, 2},
-        ReportCase{"PrivateModeReport", "\x1b[?1;2$y", kMore, kSequence, 2},
-        ReportCase{"PrivateMarkerWaitsForNothing", "\x1b[?", kMore, kSequence, 2},
-        ReportCase{"AnsiModeReport", "\x1b[4;2$y", kMore, kReport, 7},
-        ReportCase{"StatusReport", "\x1b[0n", kMore, kReport, 4},
-        ReportCase{"WindowSizeReport", "\x1b[8;24;80t", kMore, kReport, 10},
-        ReportCase{"TerminalParameters", "\x1b[2;1;1;112;112;1;0x", kMore, kReport, 20},
-        ReportCase{"IntermediateSpace", "\x1b[1 q", kMore, kReport, 5},
-        ReportCase{"LongerThanAnyKey", "\x1b[" + std::string(29, '1') + ";", kMore, kSequence, 2},
-        ReportCase{"Ss3LongerThanAnyKey", "\x1bO" + std::string(30, '1'), kMore, kSequence, 2},
-        ReportCase{"LongestKeyLength", "\x1b[" + std::string(29, '1') + "~", kMore, kKey, 32},
-        // Keys in the same neighbourhood.
-        ReportCase{"CsiU", "\x1b[97;5u", kMore, kKey, 7},
-        ReportCase{"RxvtShiftRight", "\x1b[c", kMore, kKey, 3},
-        ReportCase{"RxvtCtrlInsert", "\x1b[2^", kMore, kKey, 4},
-        ReportCase{"ModifyOtherKeys", "\x1b[27;5;13~", kMore, kKey, 10},
-        // Strings begin once a byte follows the introducer; alone it is Alt
-        // with that key.
-        ReportCase{"OperatingSystemCommand", "\x1b]11;rgb:0/0/0\x07", kMore, kString, 2},
-        ReportCase{"DeviceControlString", "\x1bP1$r0m\x1b\\", kMore, kString, 2},
-        ReportCase{"StartOfString", "\x1bXa", kMore, kString, 2},
-        ReportCase{"PrivacyMessage", "\x1b^a", kMore, kString, 2},
-        ReportCase{"ApplicationCommand", "\x1b_G", kMore, kString, 2},
-        ReportCase{"AltRightBracket", "\x1b]", kLast, kKey, 2},
-        ReportCase{"AltShiftP", "\x1bP", kLast, kKey, 2},
-        ReportCase{"AltShiftX", "\x1bX", kLast, kKey, 2},
-        ReportCase{"AltCaret", "\x1b^", kLast, kKey, 2},
-        ReportCase{"AltUnderscore", "\x1b_", kLast, kKey, 2},
-        ReportCase{"IntroducerWaits", "\x1bP", kMore, kNeedsMore, 0},
-        // Alt+Escape before a report: the report is read after it.
-        ReportCase{"AltEscapeThenFocus", "\x1b\x1b[I", kMore, kKey, 2},
-        ReportCase{"AltEscapeThenReply", "\x1b\x1b[?1c", kMore, kKey, 2}),
-    case_name<ReportCase>);
 
 }  // namespace
 }  // namespace bubblesort

@@ -89,10 +89,6 @@ struct TimingCase {
     int returns_at_ms = kAnyTime;
 };
 
-void PrintTo(const TimingCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class KeyReaderTiming : public ::testing::TestWithParam<TimingCase> {};
 
 TEST_P(KeyReaderTiming, GivesTheCodeAndLeavesOnlyWholeKeys) {
@@ -138,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0xE9,
                    "l"},
         TimingCase{"Latin1ByteAlone", {{0, "\xe9"}, {300, "q"}}, kNeverEnds, 0xE9, "q"},
+        TimingCase{"Latin1ByteThenLetter", {{0, "\xe9q"}}, kNeverEnds, 0xE9, ""},
         TimingCase{"AltEscapeThenUp", {{0, "\x1b\x1b\x1b[A"}}, kNeverEnds, 0, ""},
         TimingCase{"Latin1ByteTwiceThenUp", {{0, "\xe9\xe9\x1b[Ak"}}, kNeverEnds, 0xE9, "k"},
         // The input ending: before a key, or in the middle of one.
@@ -158,8 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
                    kNeverEnds,
                    'x',
                    ""},
+        // The oldest mouse report's first byte comes with its ESC [ M; the
+        // rest may follow within the pause.
         TimingCase{"OldestMouseSplit",
-                   {{0, "\x1b[M"}, {20, " "}, {40, "!"}, {60, "!"}, {500, "q"}},
+                   {{0, "\x1b[M "}, {20, "!"}, {40, "!"}, {500, "q"}},
                    kNeverEnds,
                    'q',
                    ""},
@@ -266,6 +265,25 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"AltBracket", {{0, "\x1b["}}, kNeverEnds, 0, ""},
         // ESC [ M alone is a key, not the start of a mouse report.
         TimingCase{"BracketMAlone", {{0, "\x1b[M"}, {300, "q"}}, kNeverEnds, 0, "q"},
+        // st's Ctrl+Delete: ESC [ M with nothing there after it ends the wait
+        // at once, and the keys typed after it are left for the shell, even
+        // when they could be the rest of a mouse report.
+        TimingCase{"StCtrlDeleteThenLetter", {{0, "\x1b[M"}, {40, "b"}}, kNeverEnds, 0, "b", 0},
+        TimingCase{"BracketMThenReportBytesLater",
+                   {{0, "\x1b[M"}, {20, " "}, {40, "!!"}},
+                   kNeverEnds,
+                   0,
+                   " !!",
+                   0},
+        // st's Insert and Shift+Insert set and reset a mode, which no reply does.
+        TimingCase{"StInsert", {{0, "\x1b[4h"}, {300, "q"}}, kNeverEnds, 0, "q", 0},
+        TimingCase{"StShiftInsert", {{0, "\x1b[4l"}, {300, "q"}}, kNeverEnds, 0, "q", 0},
+        TimingCase{"StCtrlDeleteThenStInsert",
+                   {{0, "\x1b[M"}, {60, "\x1b[4h"}},
+                   kNeverEnds,
+                   0,
+                   "\x1b[4h",
+                   0},
         TimingCase{"ModifiedF3", {{0, "\x1b[1;5R"}}, kNeverEnds, 0, "", 0},
         TimingCase{"RxvtShiftInsert", {{0, "\x1b[2$q"}}, kNeverEnds, 0, "q"}),
     case_name<TimingCase>);

@@ -34,10 +34,6 @@ struct EventCase {
     int code;
 };
 
-void PrintTo(const EventCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class KeyEventTable : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P(KeyEventTable, GivesCode) {
