@@ -409,10 +409,4 @@ KeyInBytes key_in(const unsigned char* bytes, std::size_t size) noexcept {
     return {false, 0};
 }
 
-ParsedInput decode_key(const unsigned char* bytes, std::size_t size,
-                       bool more_may_follow) noexcept {
-    InputParser parser;
-    return parser.parse(bytes, size, more_may_follow ? Follows::now : Follows::nothing);
-}
-
 }  // namespace bubblesort

@@ -154,8 +154,4 @@ struct KeyInBytes {
 // and after which nothing follows.
 KeyInBytes key_in(const unsigned char* bytes, std::size_t size) noexcept;
 
-// Returns what starts bytes[0, size) for a parser fresh at the start of the
-// input: more_may_follow says Follows::now, else Follows::nothing.
-ParsedInput decode_key(const unsigned char* bytes, std::size_t size, bool more_may_follow) noexcept;
-
 }  // namespace bubblesort

@@ -155,17 +155,12 @@ int SystemConsole::read_key() noexcept {
         if (size <= 0) {
             return kNoInput;
         }
-        // All of the press has arrived: what it holds is its key, cut short or
-        // not. Reports and replies before it are passed over; one that is all
-        // there is ends no wait.
-        std::size_t at = 0;
-        while (at < static_cast<std::size_t>(size)) {
-            const DecodedKey decoded =
-                decode_key(bytes.data() + at, static_cast<std::size_t>(size) - at, false);
-            if (decoded.what == Decoded::key) {
-                return decoded.code;
-            }
-            at += decoded.used > 0 ? decoded.used : 1;
+        // All of the press has arrived, and nothing follows it: its first
+        // key ends the wait. An event that holds only reports and replies
+        // ends none.
+        const KeyInBytes key = key_in(bytes.data(), static_cast<std::size_t>(size));
+        if (key.found) {
+            return key.code;
         }
     }
 }
