@@ -12,29 +12,25 @@
 // showed only in the next key's first byte. Every byte is shown as it arrives, in hex and readably,
 // with its time after the first byte of the key; then the exit status.
 //
-// The mode is restored on the way out: at the end, when a signal ends the
-// tool (Ctrl+C is a key in single-key mode, but kill is not), and while it is
+// It stands on the program's own terminal layer (posix_terminal.hpp): the
+// same mode, the same signals and the same input, so the mode is given back
+// on every way out the program's is: at the end, when a signal ends the tool
+// (Ctrl+C is a key in single-key mode, but kill is not), and while it is
 // stopped.
-#include <termios.h>
 #include <time.h>  // NOLINT(modernize-deprecated-headers): POSIX clock_gettime
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 
 #include "console/console.hpp"
 #include "console/key_reader.hpp"
-#include "console/posix_single_key_mode.hpp"
-#include "console/posix_wait.hpp"
+#include "console/posix_terminal.hpp"
 
 namespace {
 
-using bubblesort::act_by_default;
 using bubblesort::KeySource;
-using bubblesort::set_input_mode;
-using bubblesort::single_key;
+using bubblesort::TerminalInput;
 
 // The key that ends the inspector when it ends two waits in a row.
 constexpr int kEndingKey = 'q';
@@ -42,100 +38,13 @@ constexpr int kEndingKey = 'q';
 // What key_status returns when the input ends before a key.
 constexpr int kNoKey = bubblesort::kNoInput;
 
-// ---------------------------------------------------------------------------
-// Terminal mode: the program's single-key mode, restored on every way out.
-// ---------------------------------------------------------------------------
-
-// Set while single-key mode is taken; the saved mode is written before it.
-volatile std::sig_atomic_t g_mode_taken = 0;
-termios g_saved_mode{};
-termios g_single_key_mode{};
-
-// Returns whether this process is in the foreground of its input's terminal.
-// Safe in a signal handler.
-bool in_foreground() noexcept {
-    return tcgetpgrp(STDIN_FILENO) == getpgrp();
-}
-
-// Gives the terminal its mode from before back. Safe in a signal handler.
-void give_back_mode() noexcept {
-    if (g_mode_taken != 0) {
-        set_input_mode(g_saved_mode);
-    }
-}
-
-// Gives the mode back, then lets the signal end the process as it would have.
-void on_ending_signal(int signal_number) {
-    give_back_mode();
-    act_by_default(signal_number);
-}
-
-// Takes single-key mode again, in the foreground, after a stop. Safe in a
-// signal handler.
-void take_mode() noexcept {
-    if (g_mode_taken != 0 && in_foreground()) {
-        set_input_mode(g_single_key_mode);
-    }
-}
-
-// Gives the mode back while stopped, and takes single-key mode again once
-// continued in the foreground.
-void on_stop_signal(int signal_number) {
-    const int saved_errno = errno;
-    give_back_mode();
-    act_by_default(signal_number);  // stopped here until continued
-    std::signal(signal_number, on_stop_signal);
-    take_mode();
-    errno = saved_errno;
-}
-
-// However the process was stopped (SIGSTOP has no handler), it is in
-// single-key mode again once continued in the foreground.
-void on_continue(int /*signal_number*/) {
-    const int saved_errno = errno;
-    take_mode();
-    errno = saved_errno;
-}
-
-constexpr std::array<int, 5> kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
-constexpr std::array<int, 3> kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
-
-// Holds standard input in single-key mode for its lifetime, if it is a
-// terminal, with handlers that give the mode back when a signal ends or stops
-// the process meanwhile.
-class SingleKeyMode {
+// Holds the terminal layer's signal handlers for its lifetime.
+class SignalsTaken {
 public:
-    SingleKeyMode() noexcept {
-        if (tcgetattr(STDIN_FILENO, &g_saved_mode) != 0) {
-            return;
-        }
-        g_single_key_mode = single_key(g_saved_mode);
-        for (const int signal_number : kEndingSignals) {
-            std::signal(signal_number, on_ending_signal);
-        }
-        for (const int signal_number : kStopSignals) {
-            std::signal(signal_number, on_stop_signal);
-        }
-        std::signal(SIGCONT, on_continue);
-        g_mode_taken = 1;
-        set_input_mode(g_single_key_mode);
-    }
-    ~SingleKeyMode() {
-        give_back_mode();
-        g_mode_taken = 0;
-        for (const int signal_number : kEndingSignals) {
-            std::signal(signal_number, SIG_DFL);
-        }
-        for (const int signal_number : kStopSignals) {
-            std::signal(signal_number, SIG_DFL);
-        }
-        std::signal(SIGCONT, SIG_DFL);
-    }
-    SingleKeyMode(const SingleKeyMode&) = delete;
-    SingleKeyMode& operator=(const SingleKeyMode&) = delete;
-
-    // Returns whether standard input is a terminal in single-key mode.
-    [[nodiscard]] static bool taken() noexcept { return g_mode_taken != 0; }
+    SignalsTaken() noexcept { bubblesort::take_signals(-1); }  // no colour to give back
+    ~SignalsTaken() { bubblesort::give_back_signals(); }
+    SignalsTaken(const SignalsTaken&) = delete;
+    SignalsTaken& operator=(const SignalsTaken&) = delete;
 };
 
 // ---------------------------------------------------------------------------
@@ -172,8 +81,9 @@ const char* readable(unsigned char byte, std::array<char, 4>& spelled) noexcept 
     return spelled.data();
 }
 
-// Standard input's bytes, each shown as it is read with its time after the
-// first byte of the key; the source that key_status reads from.
+// Standard input's bytes, read as the program reads them, each shown as it
+// is read with its time after the first byte of the key; the source that
+// key_status reads from.
 class ShownBytes final : public KeySource {
 public:
     // Starts a new key: times count from its first byte.
@@ -182,10 +92,7 @@ public:
     // Reads the next byte, waiting as long as it takes, and shows it; returns
     // false once the input has ended or failed.
     bool read_byte(unsigned char& byte) noexcept override {
-        ssize_t got = 0;
-        while ((got = ::read(STDIN_FILENO, &byte, 1)) < 0 && errno == EINTR) {
-        }
-        if (got != 1) {
+        if (!input_.read_byte(byte)) {
             return false;
         }
         const long long now = now_us();
@@ -202,10 +109,11 @@ public:
 
     // Returns whether a byte comes (or the input ends) within timeout_ms.
     bool wait_for_byte(int timeout_ms) noexcept override {
-        return bubblesort::wait_for_input(STDIN_FILENO, timeout_ms);
+        return input_.wait_for_byte(timeout_ms);
     }
 
 private:
+    TerminalInput input_{STDIN_FILENO};
     long long first_us_ = -1;
 };
 
@@ -224,8 +132,9 @@ int key_status(ShownBytes& input) noexcept {
 
 // Shows keys until the ending key comes twice in a row or the input ends.
 int main() {
-    const SingleKeyMode mode;
-    if (!SingleKeyMode::taken()) {
+    const SignalsTaken signals;
+    const bubblesort::SingleKeyMode mode;
+    if (!mode.is_terminal()) {
         std::fprintf(stderr, "key_inspector: standard input is not a terminal\n");
         return 2;
     }

@@ -7,9 +7,9 @@
 namespace bubblesort {
 
 // Opens the console on construction and gives it back as it was found on
-// destruction. Its state lives in the implementation file, where the
-// platform's signal or control handlers can reach it, so there is one per
-// process.
+// destruction. Its state lives at file scope (on POSIX, partly in the
+// terminal layer, posix_terminal.hpp), where the platform's signal or
+// control handlers can reach it, so there is one per process.
 class SystemConsole final : public Console {
 public:
     SystemConsole() noexcept;

@@ -135,15 +135,26 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"ColourReplyThenLetter", "\x1b]11;rgb:0000/0000/0000\x1b\\y"}),
     case_name<StatusCase>);
 
-TEST(KeyInspector, GivesTheModeBackWhenASignalEndsIt) {
-    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-        TerminalSession session(inspector());
-        ASSERT_TRUE(session.wait_for_single_key_mode());
-        session.signal(signal_number);
-        EXPECT_EQ(outcome(session.wait_for_exit()), killed_by(signal_number));
-        EXPECT_TRUE(same_mode(session.mode(), session.initial_mode())) << signal_number;
-    }
+// Every signal that ends the program by default and that it catches to give
+// the terminal back ends the inspector too, as the signal would, with its
+// terminal's mode given back.
+class InspectorEndingSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(InspectorEndingSignal, GivesTheModeBackThenEndsAsTheSignalWould) {
+    TerminalSession session(inspector());
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.signal(GetParam());
+    EXPECT_EQ(outcome(session.wait_for_exit()), killed_by(GetParam()));
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, InspectorEndingSignal,
+                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGPIPE,
+                                           SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGPROF,
+                                           SIGVTALRM),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::string(sigabbrev_np(param.param));
+                         });
 
 TEST(KeyInspector, GivesTheModeBackWhileStoppedAndTakesItAgainWhenContinued) {
     TerminalSession session(inspector());

@@ -1,0 +1,292 @@
+// The POSIX terminal layer: see posix_terminal.hpp. The file reads from the
+// bottom up: the system calls each step needs, the state and how its steps
+// are carried out, the signal handlers that use them, and last the key
+// input. Its state is all constant-initialised, so nothing runs before main
+// for it.
+
+#include "console/posix_terminal.hpp"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace bubblesort {
+namespace {
+
+// Signals that end a program by default and come from outside (a user, a
+// shell, a timer or a limit): on any of them the terminal is given back
+// before the program ends as the signal would end it. SIGKILL cannot be caught.
+constexpr std::array<int, 13> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM, SIGABRT,
+                                                SIGPIPE, SIGALRM, SIGUSR1,  SIGUSR2, SIGXCPU,
+                                                SIGXFSZ, SIGPROF, SIGVTALRM};
+// Signals that stop a program: the terminal is given back while stopped and
+// taken again when continued (SIGCONT).
+constexpr std::array<int, 3> kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// Returns the set of every handled signal.
+sigset_t handled_signals() noexcept {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : kEndingSignals) {
+        sigaddset(&set, number);
+    }
+    for (const int number : kStopSignals) {
+        sigaddset(&set, number);
+    }
+    sigaddset(&set, SIGCONT);
+    return set;
+}
+
+// ---------------------------------------------------------------------------
+// The system calls: the input's mode, the colour sent at once, a signal's own
+// action.
+// ---------------------------------------------------------------------------
+
+// Returns mode changed to single-key input: no line editing or echo, no
+// characters taken for signals, flow control or implementation extensions,
+// carriage return kept as it is, every byte delivered as soon as it arrives.
+termios single_key(termios mode) noexcept {
+    mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return mode;
+}
+
+// Sets standard input's mode, retrying after a signal. Safe in a signal handler.
+void set_input_mode(const termios& mode) noexcept {
+    while (tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0 && errno == EINTR) {
+    }
+}
+
+// The input's mode before the wait, and its single-key mode: written with the
+// signals held before the state says the wait has begun, read by handlers.
+termios g_saved_mode{};
+termios g_single_key_mode{};
+
+// The terminal, open for writing without blocking, for the colour sent at
+// once; -1 when there is none.
+int g_colour_out = -1;
+
+// Returns whether the input's terminal is in this program's single-key mode.
+// Safe in a signal handler.
+bool holds_single_key_mode() noexcept {
+    termios now{};
+    return tcgetattr(STDIN_FILENO, &now) == 0 && now.c_iflag == g_single_key_mode.c_iflag &&
+           now.c_oflag == g_single_key_mode.c_oflag && now.c_cflag == g_single_key_mode.c_cflag &&
+           now.c_lflag == g_single_key_mode.c_lflag &&
+           std::memcmp(now.c_cc, g_single_key_mode.c_cc, sizeof now.c_cc) == 0;
+}
+
+// From signal_number's handler, with the signal held back as it is there:
+// lets signal_number do now what it does by default (end or stop the
+// process), then holds it back again, with the default left as its handler.
+// Returns only if the process goes on: continued after a stop.
+void act_by_default(int signal_number) noexcept {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    raise(signal_number);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The state, and its steps carried out.
+// ---------------------------------------------------------------------------
+
+TerminalState g_state;
+
+// Returns what is seen of the terminal now. Safe in a signal handler.
+Seen seen_now() noexcept {
+    return {in_foreground_of(g_colour_out), in_foreground_of(STDIN_FILENO),
+            holds_single_key_mode()};
+}
+
+// Sets the input's mode and sends the colour as steps say: the colour at
+// once, or not at all if the terminal cannot take it at once (its output
+// stopped, as by Ctrl+S), so that giving the terminal back never waits for
+// it. Safe in a signal handler.
+void carry_out(const Steps& steps) noexcept {
+    if (steps.mode == ModeChange::take_single_key) {
+        set_input_mode(g_single_key_mode);
+    } else if (steps.mode == ModeChange::give_back) {
+        set_input_mode(g_saved_mode);
+    }
+    send(g_colour_out, steps.now.bytes.data(), steps.now.size);
+}
+
+// ---------------------------------------------------------------------------
+// Signals: the handlers that give the terminal back on the way out and while
+// stopped, and take it again when continued.
+// ---------------------------------------------------------------------------
+
+// Sets signal_number's handler; returns the previous one through previous.
+void set_handler(int signal_number, void (*handler)(int), int flags,
+                 struct sigaction* previous) noexcept {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    // No handler runs inside another, so each finds the state as the main
+    // code left it. SIGTTOU among them also lets a handler set the terminal's
+    // mode from the background, where it would otherwise stop the process in
+    // the middle of giving the terminal back.
+    action.sa_mask = handled_signals();
+    sigaction(signal_number, &action, previous);
+}
+
+// Gives the terminal back, then lets signal_number end the process as it would have.
+void on_ending_signal(int signal_number) {
+    carry_out(g_state.ended(seen_now()));
+    act_by_default(signal_number);
+}
+
+// Gives the terminal back, stops the process as signal_number would have, and
+// once continued in the foreground takes single-key mode and the colour again.
+void on_stop_signal(int signal_number) {
+    const int saved_errno = errno;
+    carry_out(g_state.stopped(seen_now()));
+    act_by_default(signal_number);  // the process stops here, and goes on when continued
+    set_handler(signal_number, on_stop_signal, SA_RESTART, nullptr);
+    carry_out(g_state.resumed(seen_now()));
+    errno = saved_errno;
+}
+
+// However the process was stopped, a wait continued in the foreground is in
+// single-key mode again.
+void on_continue(int /*signal_number*/) {
+    const int saved_errno = errno;
+    carry_out(g_state.continued(seen_now()));
+    errno = saved_errno;
+}
+
+struct HandledSignal {
+    int number;
+    void (*handler)(int);
+    int flags;
+};
+
+// Returns every handled signal with its handler.
+constexpr std::array<HandledSignal, kEndingSignals.size() + kStopSignals.size() + 1>
+handled_signal_table() noexcept {
+    std::array<HandledSignal, kEndingSignals.size() + kStopSignals.size() + 1> table{};
+    std::size_t i = 0;
+    for (const int number : kEndingSignals) {
+        table[i++] = {number, on_ending_signal, 0};
+    }
+    for (const int number : kStopSignals) {
+        table[i++] = {number, on_stop_signal, SA_RESTART};
+    }
+    table[i] = {SIGCONT, on_continue, SA_RESTART};
+    return table;
+}
+
+constexpr auto kHandledSignals = handled_signal_table();
+
+// Handlers replaced at start, put back at the end.
+std::array<struct sigaction, kHandledSignals.size()> g_previous{};
+std::array<bool, kHandledSignals.size()> g_replaced{};
+
+}  // namespace
+
+SignalsHeld::SignalsHeld() noexcept {
+    const sigset_t handled = handled_signals();
+    sigprocmask(SIG_BLOCK, &handled, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() {
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+TerminalState& terminal_state() noexcept {
+    return g_state;
+}
+
+bool in_foreground_of(int fd) noexcept {
+    const pid_t foreground = tcgetpgrp(fd);
+    return foreground < 0 ? errno == ENOTTY : foreground == getpgrp();
+}
+
+void send(int fd, const char* text, std::size_t size) noexcept {
+    while (size > 0 && fd >= 0) {
+        const ssize_t written = ::write(fd, text, size);
+        if (written > 0) {
+            text += written;
+            size -= static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+void take_signals(int colour_fd) noexcept {
+    const SignalsHeld held;
+    g_colour_out = colour_fd;
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+        const HandledSignal& handled = kHandledSignals[i];
+        set_handler(handled.number, handled.handler, handled.flags, &g_previous[i]);
+        if (g_previous[i].sa_handler == SIG_IGN) {
+            sigaction(handled.number, &g_previous[i], nullptr);
+        } else {
+            g_replaced[i] = true;
+        }
+    }
+}
+
+void give_back_signals() noexcept {
+    const SignalsHeld held;
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+        if (g_replaced[i]) {
+            sigaction(kHandledSignals[i].number, &g_previous[i], nullptr);
+            g_replaced[i] = false;
+        }
+    }
+    g_colour_out = -1;
+}
+
+void give_back_terminal() noexcept {
+    const SignalsHeld held;
+    carry_out(g_state.ended(seen_now()));
+}
+
+SingleKeyMode::SingleKeyMode() noexcept {
+    const SignalsHeld held;
+    if (tcgetattr(STDIN_FILENO, &g_saved_mode) != 0) {
+        return;  // standard input is not a terminal
+    }
+    g_single_key_mode = single_key(g_saved_mode);
+    is_terminal_ = true;
+    carry_out(g_state.began_waiting(seen_now()));
+}
+
+SingleKeyMode::~SingleKeyMode() {
+    const SignalsHeld held;
+    carry_out(g_state.ended_waiting(seen_now()));
+}
+
+bool TerminalInput::read_byte(unsigned char& byte) noexcept {
+    for (;;) {
+        const ssize_t got = ::read(fd_, &byte, 1);
+        if (got == 1) {
+            return true;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_input(fd_, -1)) {
+            continue;  // a non-blocking input: wait for it
+        }
+        return false;  // the terminal has gone away or the read failed
+    }
+}
+
+}  // namespace bubblesort
