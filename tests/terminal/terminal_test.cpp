@@ -656,7 +656,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A reply that never ends, a string or a control sequence, is taken as
         // ended after the pause.
         ReportCase{"ReplyThatNeverEnds", {{0, "\x1bP1$r"}, {kAfterThePause, "h"}}, 'h', ""},
-        ReportCase{"SequenceThatNeverEnds", {{0, "\x1b[?1;2"}, {kAfterThePause, "i"}}, 'i', ""}),
+        ReportCase{"SequenceThatNeverEnds", {{0, "\x1b[?1;2"}, {kAfterThePause, "i"}}, 'i', ""},
+        // A string's introducer or a mouse report's prefix alone is Alt with
+        // that key, or st's Ctrl+Delete: only the pause, with nothing after
+        // it, tells it from the start of a reply.
+        ReportCase{"AltShiftP", {{0, "\x1bP"}}, 0, ""},
+        ReportCase{"AltRightBracket", {{0, "\x1b]"}}, 0, ""},
+        ReportCase{"AltUnderscore", {{0, "\x1b_"}}, 0, ""},
+        ReportCase{"BracketMAlone", {{0, "\x1b[M"}}, 0, ""}),
     case_name<ReportCase>);
 
 // st's Ctrl+Delete is ESC [ M alone: it ends the wait at once, and a key
