@@ -72,12 +72,61 @@ function byteString(bytes) {
 }
 
 // Returns CSS with its comments taken out, except a licence's, and without
-// the indentation and blank lines.
+// the indentation and blank lines. The text is read as CSS is: a string
+// ("..." or '...', with its backslash escapes) is kept whole, a comment runs
+// from /* to */, and only what stands outside both is white space to trim: a
+// run of it that holds a line break becomes that one line break. A comment
+// taken out from between two characters that would then read as one token
+// leaves an empty comment, which keeps them apart as the comment did.
 function styleText(css) {
-    return css
-        .replace(/\/\*[\s\S]*?\*\//g, (comment) => (comment.includes("@license") ? comment : ""))
-        .replace(/^[ \t]+/gm, "")
-        .replace(/\n\n+/g, "\n");
+    const apart = "{}();:,>~+ \n\t";
+    let text = "";
+    let i = 0;
+    while (i < css.length) {
+        const c = css[i];
+        if (c === "/" && css[i + 1] === "*") {
+            const close = css.indexOf("*/", i + 2);
+            const end = close < 0 ? css.length : close + 2;
+            const comment = css.slice(i, end);
+            const before = text[text.length - 1];
+            const after = css[end];
+            if (comment.includes("@license")) {
+                text += comment;
+            } else if (before !== undefined && after !== undefined && !apart.includes(before) &&
+                       !apart.includes(after)) {
+                text += "/**/";
+            }
+            i = end;
+        } else if (c === '"' || c === "'") {
+            let end = i + 1;
+            while (end < css.length && css[end] !== c && css[end] !== "\n") {
+                end += css[end] === "\\" ? 2 : 1;
+            }
+            text += css.slice(i, end + 1);
+            i = end + 1;
+        } else if (/\s/.test(c)) {
+            let end = i;
+            while (end < css.length && /\s/.test(css[end])) {
+                ++end;
+            }
+            const space = css.slice(i, end);
+            // After a comment taken out, the white space before it and this
+            // run are one run.
+            let last = text.length;
+            while (last > 0 && /\s/.test(text[last - 1])) {
+                --last;
+            }
+            const run = text.slice(last) + space;
+            if (last > 0) {
+                text = text.slice(0, last) + (run.includes("\n") ? "\n" : run[0]);
+            }
+            i = end;
+        } else {
+            text += c;
+            ++i;
+        }
+    }
+    return text;
 }
 
 // Returns the page's own script without its comments, indentation and blank
