@@ -184,20 +184,24 @@ function recordPage(pinnedMs, firstKey = null) {
 
 // Returns a new tab of browser with its viewport set, that keeps what the
 // page writes to the console as an error (and its uncaught errors) in
-// `errors` and every request it makes in `requests`.
+// `errors`, its warnings in `warnings`, and every request it makes in
+// `requests`.
 async function newTab(browser, viewport = { width: 1000, height: 700 }) {
     const tab = await browser.newPage();
     await tab.setViewport(viewport);
     const errors = [];
+    const warnings = [];
     const requests = [];
     tab.on("console", (message) => {
         if (message.type() === "error") {
             errors.push(message.text());
+        } else if (["warn", "warning"].includes(message.type())) {
+            warnings.push(message.text());
         }
     });
     tab.on("pageerror", (error) => errors.push(String(error)));
     tab.on("request", (request) => requests.push(request.url()));
-    return { tab, errors, requests };
+    return { tab, errors, warnings, requests };
 }
 
 // Loads url in tab with the clock pinned to second (whole seconds, plus

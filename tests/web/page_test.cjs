@@ -743,14 +743,20 @@ async function failureShown(session, url, before, argument, browsersOwn = null) 
     return sentence;
 }
 
+// The page's own sentence where WebAssembly is turned off.
+const kNoWebAssembly = "This page needs WebAssembly, which this browser has turned off.";
+
 // WebAssembly turned off, as a browser's lockdown or enhanced-security mode
-// turns it off: the page has no WebAssembly object.
+// turns it off: the page has no WebAssembly object. The page says so itself,
+// without asking Emscripten's script to start (which would warn of it on the
+// console and fail on the missing object).
 async function noWebAssemblyCase(browser) {
     const session = await newTab(browser);
     const sentence = await failureShown(session, pageUrl, () => {
         delete globalThis.WebAssembly;
     });
-    assert.match(sentence, /needs WebAssembly/);
+    assert.equal(sentence, kNoWebAssembly);
+    assert.deepEqual(session.warnings, [], "no warning reaches the console");
     checkQuiet(session);
 }
 

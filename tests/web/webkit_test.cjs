@@ -102,17 +102,20 @@ async function startWebKit() {
 }
 
 // Runs in the page before its own scripts, beside the recording: keeps its
-// uncaught errors, unhandled rejections and console errors in window.bubblesortErrors.
+// uncaught errors, unhandled rejections, console errors and console warnings
+// in window.bubblesortErrors.
 function keepErrors() {
     const errors = [];
     window.bubblesortErrors = errors;
     window.addEventListener("error", (event) => errors.push(String(event.message)));
     window.addEventListener("unhandledrejection", (event) => errors.push(String(event.reason)));
-    const error = console.error.bind(console);
-    console.error = (...args) => {
-        errors.push(args.map(String).join(" "));
-        error(...args);
-    };
+    for (const kind of ["error", "warn"]) {
+        const original = console[kind].bind(console);
+        console[kind] = (...args) => {
+            errors.push(`${kind}: ${args.map(String).join(" ")}`);
+            original(...args);
+        };
+    }
 }
 
 // The page driven in the MiniBrowser: load, run script, wait, type.
@@ -343,7 +346,8 @@ async function main() {
         keys: keysCase,
         layout: layoutCase,
         no_webassembly: async (tab) => {
-            assert.match(await failureSentence(tab, { extra: "delete globalThis.WebAssembly;" }), /needs WebAssembly/);
+            const sentence = await failureSentence(tab, { extra: "delete globalThis.WebAssembly;" });
+            assert.equal(sentence, "This page needs WebAssembly, which this browser has turned off.");
         },
         refused_compile: async (tab) => {
             const sentence = await failureSentence(tab, { csp: "script-src 'unsafe-inline'" });
