@@ -49,21 +49,24 @@ function terminalClass() {
     return `function terminalClass() {\n"use strict";\n${code.slice(0, match.index)}\nreturn ${match[1]};\n}`;
 }
 
-// Returns a JavaScript string literal of the bytes, one character a byte:
-// the bytes that stand for themselves in a page as Latin-1 characters (so
-// written as UTF-8), the rest escaped. Gzipped, it is smaller than base64.
+// Returns a JavaScript string literal of the bytes, one character a byte,
+// each byte the Latin-1 character of its value (so written as UTF-8), but for
+// those a script element cannot hold as they are, which are escaped: NUL
+// (which the page's parser turns into U+FFFD), the two line breaks (which no
+// string literal holds, and CR the parser would change), the quote and the
+// backslash, and "<" (which could start the end of the element). Control
+// characters else stand for themselves: HTML keeps them in a script as they
+// are, and JavaScript in a string. Gzipped, it is smaller than base64.
 function byteString(bytes) {
+    const escapes = { 0x0a: "\\n", 0x0d: "\\r", 0x22: '\\"', 0x5c: "\\\\", 0x3c: "\\x3c" };
     let text = "";
     bytes.forEach((byte, i) => {
         const next = bytes[i + 1];
-        if (byte === 0x22 || byte === 0x5c) {
-            text += `\\${String.fromCharCode(byte)}`;
-        } else if (byte === 0 && !(next >= 0x30 && next <= 0x39)) {
-            text += "\\0"; // a NUL not followed by a digit, which would make it another escape
-        } else if (byte < 0x20 || (byte >= 0x7f && byte <= 0x9f) || byte === 0x3c) {
-            // Control characters, which a page does not keep as they are, and
-            // "<", which could start the end of the script element.
-            text += `\\x${byte.toString(16).padStart(2, "0")}`;
+        if (escapes[byte]) {
+            text += escapes[byte];
+        } else if (byte === 0) {
+            // \0 but before a digit, which would make it another escape.
+            text += next >= 0x30 && next <= 0x39 ? "\\x00" : "\\0";
         } else {
             text += String.fromCharCode(byte);
         }
