@@ -188,7 +188,7 @@ if (floor) {
     const bytes = readFileSync(input);
     run = `terminal.write(Uint8Array.from(atob("${bytes.toString("base64")}"), (c) => c.charCodeAt(0)));`;
 } else {
-    programScript = `<script>\n${scriptText(read(input))}\n</script>\n`;
+    programScript = `<script>\n${scriptText(ownScript(read(input)))}\n</script>\n`;
     start = ownScript(read(join(webDir, "start.js")));
     run = ownScript(read(join(webDir, "run.js")));
     const bytes = byteString(readFileSync(input.replace(/\.js$/, ".wasm")));
