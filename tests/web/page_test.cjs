@@ -582,13 +582,17 @@ const kScreens = [
     { name: "desktop 1920x1080", width: 1920, height: 1080, mobile: false },
 ];
 
-// Returns the viewport of a screen: as the phone or tablet shows it, in
-// Chromium's mobile emulation (touch, three device pixels a pixel); the
-// window's size alone elsewhere.
+// Returns the viewport of a screen: as the phone or tablet shows it, three
+// device pixels a pixel, in Chromium's mobile emulation (touch, the mobile
+// viewport); in Firefox the pixels alone (WebDriver BiDi emulates no mobile
+// viewport nor touch screen).
 function viewportOf(screen) {
     const viewport = { width: screen.width, height: screen.height };
-    if (engine === "chromium" && screen.mobile) {
-        Object.assign(viewport, { isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+    if (screen.mobile) {
+        viewport.deviceScaleFactor = 3;
+        if (engine === "chromium") {
+            Object.assign(viewport, { isMobile: true, hasTouch: true });
+        }
     }
     return viewport;
 }
@@ -610,7 +614,7 @@ async function layoutCase(browser) {
         await tab.waitForFunction((w) => document.documentElement.clientWidth === w, {}, turned.width);
         await new Promise((resolve) => setTimeout(resolve, 50));
         checkWhole(await layoutOf(tab, table.length), `${screen.name} turned`, table);
-        if (screen.mobile && engine === "chromium") {
+        if (screen.mobile) {
             await tab.evaluate(() => document.activeElement.blur());
             const box = await (await tab.$(".xterm-screen")).boundingBox();
             await tab.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
