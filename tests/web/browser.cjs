@@ -105,8 +105,9 @@ async function launch(engine = "chromium") {
 // page that frames it: by default a course page that frames it as a teacher
 // would, sandboxed, 360 by 420, beside a text field of its own; frame gives
 // the frame's { width, height, sandbox } instead (a screen's size, for a
-// browser whose window cannot be that small). before, JavaScript, runs in
-// the page before its own scripts. Returns { url(path), close() }.
+// browser whose window cannot be that small); at /blank.html, a blank page
+// (to work in, for a driver that cannot open one). before, JavaScript, runs
+// in the page before its own scripts. Returns { url(path), close() }.
 async function serve(pagePath, { csp = null, before = null, frame = {} } = {}) {
     let page = readFileSync(pagePath);
     if (before) {
@@ -133,6 +134,8 @@ async function serve(pagePath, { csp = null, before = null, frame = {} } = {}) {
             response.writeHead(200, headers).end(page);
         } else if (path === "/host.html") {
             response.writeHead(200, headers).end(host);
+        } else if (path === "/blank.html") {
+            response.writeHead(200, headers).end('<!DOCTYPE html>\n<html lang="en"><title>blank</title></html>');
         } else {
             response.writeHead(404).end();
         }

@@ -119,6 +119,18 @@ class Tab {
         return this.webkit.call("POST", "/execute/sync", { script: `return (${source})(...arguments);`, args });
     }
 
+    // Returns what the promise that the async function source, run in the page with args, keeps.
+    async evaluateAsync(source, ...args) {
+        const script = `const done = arguments[arguments.length - 1];
+            (${source})(...[...arguments].slice(0, -1)).then((value) => done({ value }),
+                                                             (error) => done({ error: String(error) }));`;
+        const result = await this.webkit.call("POST", "/execute/async", { script, args });
+        if (result.error) {
+            throw new Error(result.error);
+        }
+        return result.value;
+    }
+
     // Waits until the function source, run in the page with args, returns a true value.
     async waitFor(source, args = [], timeout = 20000) {
         const end = Date.now() + timeout;

@@ -18,8 +18,15 @@
 "use strict";
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
+const { readFileSync, writeFileSync } = require("node:fs");
+const { join } = require("node:path");
 const { recordPage, serve } = require("./browser.cjs");
+const { countPixels, judgeScreenshot, regionsOf } = require("./screenshot.cjs");
 const { keepErrors, sleep, startWebKit, Tab } = require("./webkit.cjs");
+
+// The page's palette (web/palette.json): its colours in the order of the
+// terminal's colour sequences, and its default foreground.
+const kPaletteFile = JSON.parse(readFileSync(join(__dirname, "..", "..", "web", "palette.json"), "utf8"));
 
 const pagePath = process.env.BUBBLESORT_PAGE;
 const reference = process.env.BUBBLESORT_NATIVE_REFERENCE;
@@ -321,6 +328,69 @@ async function eventsCase(tab) {
     }
 }
 
+// The screenshot, read by its pixels (screenshot.cjs), in a 700 by 530
+// viewport: the native bytes' colours in the header and labels, the
+// starting row's values and a pass row's, black to the terminal's edges.
+// The picture is kept as web-screenshot-webkit.png in the working directory.
+async function screenshotCase(tab) {
+    const native = nativeRun(1, [0x71]);
+    const colours = [0, 1, 2].map((row) => colourOf(native.bytes, row));
+    const server = await open(tab, 1);
+    try {
+        // The MiniBrowser's window is its viewport and its bar above it.
+        await tab.resize(700, 530);
+        const viewport = await tab.evaluate(() => window.innerHeight);
+        await tab.resize(700, 530 + (530 - viewport));
+        await tab.statusMatches(/^press any key$/);
+        await tab.waitFor(showsRows, [rowsOf(native.bytes)]);
+        await sleep(200);
+        const png = await tab.screenshot();
+        writeFileSync("web-screenshot-webkit.png", png);
+        const regions = await tab.evaluate(regionsOf);
+        const scale = await tab.evaluate(() => window.devicePixelRatio);
+        await tab.checkQuiet();
+        await tab.goto(server.url("blank.html"));
+        const counts = await tab.evaluateAsync(countPixels, png.toString("base64"), regions, colours, scale);
+        console.log(JSON.stringify(counts));
+        judgeScreenshot(counts, colours);
+    } finally {
+        await server.close();
+    }
+}
+
+// Returns the colour (palette.json's) the bytes leave the cell at column 4
+// of row in, as a terminal reads their colour sequences (the colour goes on
+// from row to row).
+function colourOf(bytes, row) {
+    const text = bytes.toString("latin1");
+    let colour = kPaletteFile.foreground;
+    const at = { row: 0, column: 0 };
+    for (let i = 0; i < text.length; ++i) {
+        if (text.startsWith("\x1b[", i)) {
+            const end = text.indexOf("m", i);
+            for (const parameter of text.slice(i + 2, end).split(";").map(Number)) {
+                if (parameter >= 30 && parameter <= 37) {
+                    colour = parameter - 30;
+                } else if (parameter >= 90 && parameter <= 97) {
+                    colour = parameter - 90 + 8;
+                } else if (parameter === 39) {
+                    colour = kPaletteFile.foreground;
+                }
+            }
+            i = end;
+        } else if (text[i] === "\r") {
+            at.column = 0;
+        } else if (text[i] === "\n") {
+            at.row += 1;
+        } else if (at.row === row && at.column === 4) {
+            return kPaletteFile.colours[colour].hex;
+        } else {
+            at.column += 1;
+        }
+    }
+    throw new Error(`no cell at row ${row}, column 4`);
+}
+
 // In a course page's frame, sandboxed as a teacher frames it: the host's
 // text field keeps the focus at load, what is typed there stays there and
 // ends no wait, the table fits the frame; a click into the frame, then a
@@ -393,6 +463,7 @@ async function main() {
         reload: reloadCase,
         events: eventsCase,
         frame: frameCase,
+        screenshot: screenshotCase,
         no_webassembly: async (tab) => {
             const sentence = await failureSentence(tab, { extra: "delete globalThis.WebAssembly;" });
             assert.equal(sentence, "This page needs WebAssembly, which this browser has turned off.");
