@@ -409,15 +409,15 @@ async function eventsCase(browser) {
 
 // The screenshot, read by its pixels: yellow in the header and the labels,
 // green in the starting row's values, bright white in a pass row's, on black
-// (screenshot.cjs). The picture is kept as web-screenshot.png in the working
-// directory (the README's docs/web.png is one).
+// (screenshot.cjs). The picture is kept as web-screenshot-ENGINE.png in the
+// working directory (the README's docs/web.png is Chromium's).
 async function screenshotCase(browser) {
     const session = await openPage(browser, 1, 0, { width: 700, height: 530 });
     const { tab } = session;
     const expected = cellsOf(nativeRun(1, [0x71]).bytes);
     await waitForRows(tab, textOf(expected));
     const png = await tab.screenshot({ type: "png" });
-    writeFileSync("web-screenshot.png", png);
+    writeFileSync(`web-screenshot-${engine}.png`, png);
     const regions = await tab.evaluate(regionsOf);
     const colours = [expected[0][4].colour, expected[1][4].colour, expected[2][4].colour];
     const blank = await browser.newPage();
