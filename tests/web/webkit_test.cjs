@@ -1,20 +1,21 @@
-// The web page in WebKit, Safari's engine: Debian's WebKitWebDriver starts
-// the MiniBrowser of libwebkit2gtk-4.1 (with --automation) on an Xvfb
-// display of this test's own, which it needs as it has no headless mode, and
-// is driven over W3C WebDriver (classic) with node's own fetch.
+// The web page in WebKit, Safari's engine, driven through webkit.cjs (the
+// MiniBrowser of libwebkit2gtk-4.1 on an Xvfb display of this test's own,
+// over W3C WebDriver classic with node's own fetch).
 //
 //   node webkit_test.cjs CASE [SECOND]
 //
 // The cases, as page_test.cjs's of the same names: table SECOND, keys,
-// layout, no_webassembly, refused_compile, start_failure, report; and
-// inserted_text and composition, which WebDriver classic cannot drive (it
-// has no way to insert text without a key, nor to compose), so they say so
-// and are skipped (status 77). The page is served on 127.0.0.1 with the
-// test's recording script before its own (WebDriver classic has no preload
-// scripts); that script also keeps the page's uncaught errors and console
-// errors, which every case fails on. BUBBLESORT_PAGE and
-// BUBBLESORT_NATIVE_REFERENCE as for page_test.cjs; BUBBLESORT_MINIBROWSER
-// names the MiniBrowser.
+// events, screenshot, background_compile, reload, layout, frame,
+// no_webassembly, refused_compile, start_failure, report; and inserted_text
+// and composition, which WebDriver classic cannot drive (it has no way to
+// insert text without a key, nor to compose), so they say so and are skipped
+// (status 77). The MiniBrowser's window is no narrower than some 450 pixels,
+// so phones' screens are frames of their size in a host page. The page is
+// served on 127.0.0.1 with the test's recording script before its own
+// (WebDriver classic has no preload scripts); that script also keeps the
+// page's uncaught errors, console errors and console warnings, which every
+// case fails on. BUBBLESORT_PAGE and BUBBLESORT_NATIVE_REFERENCE as for
+// page_test.cjs; BUBBLESORT_MINIBROWSER names the MiniBrowser.
 "use strict";
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
