@@ -1,26 +1,35 @@
-// Measures the web page against its floor, in headless Chromium: a page with
-// the same terminal from the same package, styled and sized the same, whose
-// one line of script writes the very bytes the program writes, with no
-// program. Both are loaded from disk, in pairs (alternately which first),
-// each in a fresh tab with the clock pinned to second 1, and timed from the
+// Measures the web page against its floor in the three engines the page is
+// tested in, Chromium and Firefox ESR headless and WebKit's MiniBrowser, each
+// on a desktop's window (1000x700) and a phone's screen (390x844): the floor
+// is a page with the same terminal from the same package, styled and sized
+// the same, whose one line of script writes the very bytes the program
+// writes, with no program. Both are loaded in pairs (alternately which
+// first), each anew with the clock pinned to second 1, and timed from the
 // start of the navigation to the table's last row shown (in the DOM the
-// terminal draws).
+// terminal draws). Chromium and Firefox load them from disk in a fresh tab,
+// the phone as Chromium's mobile emulation (three device pixels a pixel,
+// touch) and Firefox's window of that size; WebKit, which WebDriver classic
+// drives without preload scripts, loads them from 127.0.0.1 with the timing
+// script before their own, the phone in a frame of its size, as its window
+// cannot be that narrow.
 //
 //   node web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR LOADS
 //
 // First one load of PAGE records what the program writes; FLOOR_OUT is made
-// from it (web/make_page.mjs --floor). Then LOADS pairs are timed, and the
-// medians, the median of the pair-by-pair ratios, and where the page's time
-// goes (the page's own marks, from its load's start) are printed, with the
-// pages' sizes gzipped. measure prints each figure beside its target and
-// whether it is met; try, a few loads only to show that the benchmark still
-// works, judges nothing.
+// from it (web/make_page.mjs --floor). Then LOADS pairs are timed in each
+// engine and screen, and the medians, the median of the pair-by-pair ratios,
+// and where the page's time goes (the page's own marks, from its load's
+// start) are printed, with the pages' sizes gzipped. measure prints each
+// figure beside its target and whether it is met, and last whether every
+// one is; try, a few loads only to show that the benchmark still works,
+// judges nothing.
 "use strict";
 const { execFileSync } = require("node:child_process");
 const { writeFileSync } = require("node:fs");
 const { join } = require("node:path");
 const { pathToFileURL } = require("node:url");
-const { launch, newTab, load, statusReads } = require("../tests/web/browser.cjs");
+const { launch, newTab, load, recordPage, serve, statusReads } = require("../tests/web/browser.cjs");
+const { startWebKit, Tab } = require("../tests/web/webkit.cjs");
 
 const kSizeTarget = 100 * 1000; // bytes, gzipped
 const kTimeTarget = 1.2; // the page's time over the floor's, at most
@@ -82,26 +91,125 @@ function median(numbers) {
     return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-// Returns the marks of one load of url in a fresh tab: times from the
-// navigation's start, in milliseconds.
-async function timedLoad(browser, url, lastRow) {
-    const session = await newTab(browser);
-    await load(session.tab, url, 1, 0, markTimes, lastRow);
-    await session.tab.waitForFunction(() => window.bubblesortTimes.lastRowShown !== undefined,
-                                      { timeout: 30000, polling: 10 });
-    const times = await session.tab.evaluate(() => ({
-        ...window.bubblesortTimes,
-        parsed: performance.getEntriesByType("navigation")[0].domInteractive,
-    }));
-    if (session.errors.length > 0) {
-        throw new Error(`${url} wrote errors to the console: ${session.errors.join("; ")}`);
+// The screens each engine is measured on.
+const kScreens = [
+    { name: "desktop 1000x700", width: 1000, height: 700, mobile: false },
+    { name: "phone 390x844", width: 390, height: 844, mobile: true },
+];
+
+// Returns the puppeteer viewport of a screen in engine: Chromium's mobile
+// emulation for a phone; the window's size alone in Firefox.
+function viewportOf(engine, screen) {
+    const viewport = { width: screen.width, height: screen.height };
+    if (engine === "chromium" && screen.mobile) {
+        Object.assign(viewport, { isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
     }
-    await session.tab.close();
-    return times;
+    return viewport;
+}
+
+// Returns what the page's marks are, once the last row is shown.
+function readTimes() {
+    if (window.bubblesortTimes.lastRowShown === undefined) {
+        return null;
+    }
+    return { ...window.bubblesortTimes, parsed: performance.getEntriesByType("navigation")[0].domInteractive };
+}
+
+// Returns a loader of pages in Chromium or Firefox (engine): load(which,
+// screen) gives the marks of one load of the page or the floor (which) in a
+// fresh tab with screen's viewport; close() ends the browser.
+async function puppeteerLoader(engine, urls, lastRow) {
+    const started = await launch(engine);
+    return {
+        async load(which, screen) {
+            const session = await newTab(started.browser, viewportOf(engine, screen));
+            await load(session.tab, urls[which], 1, 0, markTimes, lastRow);
+            await session.tab.waitForFunction(() => window.bubblesortTimes.lastRowShown !== undefined,
+                                              { timeout: 30000, polling: 10 });
+            const times = await session.tab.evaluate(readTimes);
+            if (session.errors.length > 0) {
+                throw new Error(`${urls[which]} wrote errors to the console: ${session.errors.join("; ")}`);
+            }
+            await session.tab.close();
+            return times;
+        },
+        close: () => started.close(),
+    };
+}
+
+// Returns a loader of pages in WebKit's MiniBrowser, as puppeteerLoader's:
+// each page served on 127.0.0.1 with the clock pinned and the timing script
+// before its own, loaded in the one window (a blank page between loads) or,
+// for a phone, in a frame of the phone's size of a host page.
+async function webkitLoader(paths, lastRow) {
+    const webkit = await startWebKit();
+    const tab = new Tab(webkit);
+    const before = `(${recordPage})(1000, null);(${markTimes})(${JSON.stringify(lastRow)});`;
+    const servers = {};
+    const phone = kScreens.find((screen) => screen.mobile);
+    for (const which of Object.keys(paths)) {
+        servers[which] = await serve(paths[which], {
+            before,
+            frame: { width: phone.width, height: phone.height, sandbox: false },
+        });
+    }
+    await tab.resize(1400, 1150);
+    let windowed = null;
+    return {
+        async load(which, screen) {
+            if (!screen.mobile && windowed !== screen.name) {
+                await tab.resize(screen.width, screen.height);
+                windowed = screen.name;
+            } else if (screen.mobile && windowed !== null) {
+                await tab.resize(1400, 1150);
+                windowed = null;
+            }
+            await tab.goto("about:blank");
+            await tab.goto(servers[which].url(screen.mobile ? "host.html" : "bubblesort.html"));
+            if (screen.mobile) {
+                await tab.intoFrame();
+            }
+            await tab.waitFor(`() => window.bubblesortTimes?.lastRowShown !== undefined`, [], 30000);
+            const times = await tab.evaluate(readTimes);
+            if (screen.mobile) {
+                await tab.top();
+            }
+            return times;
+        },
+        async close() {
+            for (const server of Object.values(servers)) {
+                await server.close();
+            }
+            await webkit.close();
+        },
+    };
+}
+
+// Returns the figures of loads pairs of the page and the floor on screen,
+// through loader.
+async function pairedLoads(loader, screen, loads) {
+    const pageTimes = [];
+    const floorTimes = [];
+    const ratios = [];
+    for (let i = 0; i < loads; ++i) {
+        let page;
+        let floor;
+        if (i % 2 === 0) {
+            page = await loader.load("page", screen);
+            floor = await loader.load("floor", screen);
+        } else {
+            floor = await loader.load("floor", screen);
+            page = await loader.load("page", screen);
+        }
+        pageTimes.push(page);
+        floorTimes.push(floor);
+        ratios.push(page.lastRowShown / floor.lastRowShown);
+    }
+    return { pageTimes, floorTimes, ratio: median(ratios) };
 }
 
 // Records the program's bytes, makes the floor from them, times the paired
-// loads and prints the figures.
+// loads in each engine and screen and prints the figures.
 async function main() {
     const [mode, pagePath, floorPath, xtermDir, webDir, loadsText] = process.argv.slice(2);
     const loads = Number(loadsText);
@@ -109,75 +217,75 @@ async function main() {
         console.error("usage: web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR LOADS");
         process.exit(2);
     }
+    // What the program writes for second 1, recorded from the page itself.
     const chromium = await launch();
+    let table;
     try {
-        const { browser } = chromium;
-        // What the program writes for second 1, recorded from the page itself.
-        const first = await newTab(browser);
+        const first = await newTab(chromium.browser);
         await load(first.tab, pathToFileURL(pagePath).href, 1);
         await statusReads(first.tab, "press any key");
         const writes = await first.tab.evaluate(() => window.bubblesortRecord.writes);
-        await first.tab.close();
         if (writes.length !== 1) {
             throw new Error(`the page wrote ${writes.length} times before the key, not once`);
         }
-        const table = Buffer.from(writes[0]);
-        const bytesFile = `${floorPath}.bytes`;
-        writeFileSync(bytesFile, table);
-        execFileSync(process.execPath, [join(webDir, "make_page.mjs"), "--floor", floorPath, xtermDir,
-                                        webDir, bytesFile]);
-        const rows = table.toString("latin1").replace(/\x1b\[[0-9;]*m/g, "").split("\r\n");
-        const lastRow = rows.filter((row) => row.length > 0).pop().trimEnd();
-
-        const pageUrl = pathToFileURL(pagePath).href;
-        const floorUrl = pathToFileURL(floorPath).href;
-        const pageTimes = [];
-        const floorTimes = [];
-        const ratios = [];
-        for (let i = 0; i < loads; ++i) {
-            let page;
-            let floor;
-            if (i % 2 === 0) {
-                page = await timedLoad(browser, pageUrl, lastRow);
-                floor = await timedLoad(browser, floorUrl, lastRow);
-            } else {
-                floor = await timedLoad(browser, floorUrl, lastRow);
-                page = await timedLoad(browser, pageUrl, lastRow);
-            }
-            pageTimes.push(page);
-            floorTimes.push(floor);
-            ratios.push(page.lastRowShown / floor.lastRowShown);
-        }
-
-        // Gzipped as gzip -9 does it (a static host's precompressed file).
-        const gzipped = (path) => execFileSync("gzip", ["-9", "-n", "-c", path]).length;
-        const pageSize = gzipped(pagePath);
-        const floorSize = gzipped(floorPath);
-        const judged = mode === "measure";
-        const verdict = (met) => (judged ? (met ? " met" : " MISSED") : "");
-        const shownPage = median(pageTimes.map((t) => t.lastRowShown));
-        const shownFloor = median(floorTimes.map((t) => t.lastRowShown));
-        const ratio = median(ratios);
-        console.log(`web page against its floor: ${loads} paired loads in headless Chromium`);
-        console.log(`page size gzipped: ${pageSize} bytes (the floor's ${floorSize})` +
-                    (judged ? `, target <= ${kSizeTarget}:${verdict(pageSize <= kSizeTarget)}` : ""));
-        console.log(`navigation to the last row shown, median: page ${shownPage.toFixed(1)} ms, ` +
-                    `floor ${shownFloor.toFixed(1)} ms; median ratio ${ratio.toFixed(3)}` +
-                    (judged ? `, target <= ${kTimeTarget}:${verdict(ratio <= kTimeTarget)}` : ""));
-        // Where the page's time goes, each step's median from the one before.
-        const step = (times, from, to) => median(times.map((t) => t[to] - (from ? t[from] : 0)));
-        const ms = (value) => `${value.toFixed(1)} ms`;
-        console.log("where the page's time goes (medians from the navigation's start, each from the last):");
-        console.log(`  Emscripten's script read and run:            ${ms(step(pageTimes, null, "programScript"))}`);
-        console.log(`  to the page's script's start:                ${ms(step(pageTimes, "programScript", "programStart"))}`);
-        console.log(`  the WebAssembly instantiated, the terminal's`);
-        console.log(`  code run, the terminal open:                 ${ms(step(pageTimes, "programStart", "instantiated"))}`);
-        console.log(`  the program run to its one write:            ${ms(step(pageTimes, "instantiated", "firstWrite"))}`);
-        console.log(`  the terminal parsing and drawing the table:  ${ms(step(pageTimes, "firstWrite", "lastRowShown"))}`);
-        console.log(`the floor: its document parsed, the terminal's code run and the bytes written ` +
-                    `${ms(step(floorTimes, null, "parsed"))}; drawn ${ms(step(floorTimes, "parsed", "lastRowShown"))} later`);
+        table = Buffer.from(writes[0]);
     } finally {
         await chromium.close();
+    }
+    const bytesFile = `${floorPath}.bytes`;
+    writeFileSync(bytesFile, table);
+    execFileSync(process.execPath, [join(webDir, "make_page.mjs"), "--floor", floorPath, xtermDir, webDir, bytesFile]);
+    const rows = table.toString("latin1").replace(/\x1b\[[0-9;]*m/g, "").split("\r\n");
+    const lastRow = rows.filter((row) => row.length > 0).pop().trimEnd();
+
+    // Gzipped as gzip -9 does it (a static host's precompressed file).
+    const gzipped = (path) => execFileSync("gzip", ["-9", "-n", "-c", path]).length;
+    const pageSize = gzipped(pagePath);
+    const floorSize = gzipped(floorPath);
+    const judged = mode === "measure";
+    const verdict = (met) => (judged ? (met ? " met" : " MISSED") : "");
+    let missed = judged && pageSize > kSizeTarget;
+    console.log(`web page against its floor: ${loads} paired loads in each engine and screen`);
+    console.log(`page size gzipped: ${pageSize} bytes (the floor's ${floorSize})` +
+                (judged ? `, target <= ${kSizeTarget}:${verdict(pageSize <= kSizeTarget)}` : ""));
+
+    const paths = { page: pagePath, floor: floorPath };
+    const urls = { page: pathToFileURL(pagePath).href, floor: pathToFileURL(floorPath).href };
+    const engines = [
+        ["Chromium", () => puppeteerLoader("chromium", urls, lastRow)],
+        ["Firefox", () => puppeteerLoader("firefox", urls, lastRow)],
+        ["WebKit", () => webkitLoader(paths, lastRow)],
+    ];
+    const ms = (value) => `${value.toFixed(1)} ms`;
+    for (const [name, start] of engines) {
+        const loader = await start();
+        try {
+            for (const screen of kScreens) {
+                const { pageTimes, floorTimes, ratio } = await pairedLoads(loader, screen, loads);
+                const shownPage = median(pageTimes.map((t) => t.lastRowShown));
+                const shownFloor = median(floorTimes.map((t) => t.lastRowShown));
+                missed ||= judged && ratio > kTimeTarget;
+                console.log(`${name}, ${screen.name}: navigation to the last row shown, median: page ` +
+                            `${ms(shownPage)}, floor ${ms(shownFloor)}; median ratio ${ratio.toFixed(3)}` +
+                            (judged ? `, target <= ${kTimeTarget}:${verdict(ratio <= kTimeTarget)}` : ""));
+                // Where the page's time goes, each step's median from the one before.
+                const step = (times, from, to) => median(times.map((t) => t[to] - (from ? t[from] : 0)));
+                console.log(`  page: Emscripten's script read and run ${ms(step(pageTimes, null, "programScript"))}, ` +
+                            `to the page's script's start ${ms(step(pageTimes, "programScript", "programStart"))}, ` +
+                            `the WebAssembly instantiated, the terminal's code run and the terminal open ` +
+                            `${ms(step(pageTimes, "programStart", "instantiated"))}, the program run to its write ` +
+                            `${ms(step(pageTimes, "instantiated", "firstWrite"))}, the table parsed and drawn ` +
+                            `${ms(step(pageTimes, "firstWrite", "lastRowShown"))}`);
+                console.log(`  floor: its document parsed, the terminal's code run and the bytes written ` +
+                            `${ms(step(floorTimes, null, "parsed"))}; drawn ${ms(step(floorTimes, "parsed", "lastRowShown"))} later`);
+            }
+        } finally {
+            await loader.close();
+        }
+    }
+    if (judged) {
+        // Printed, not failed on, as the native benchmark does: a slow machine's figures are still figures.
+        console.log(missed ? "a target is MISSED" : "every target is met");
     }
 }
 

@@ -18,17 +18,13 @@
 #include <vector>
 
 #include "file_contents.hpp"
+#include "palette.hpp"
 #include "terminal_run.hpp"
 
 namespace {
 
-// The standard 16-colour text palette, by number, as the console shows it.
-constexpr std::array<const char*, 16> kPalette = {
-    "#000000", "#aa0000", "#00aa00", "#aa5500", "#0000aa", "#aa00aa", "#00aaaa", "#aaaaaa",
-    "#555555", "#ff5555", "#55ff55", "#ffff55", "#5555ff", "#ff55ff", "#55ffff", "#ffffff",
-};
-constexpr int kDefaultForeground = 7;
-constexpr int kBackground = 0;
+// The palette, kPalette, kDefaultForeground and kBackground, comes from
+// palette.hpp, made from web/palette.json.
 
 // Picture geometry, in pixels: one cell of the character grid, and the margin.
 constexpr int kCellWidth = 10;

@@ -14,6 +14,7 @@
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
+import { byteString, styleText } from "./page_parts.mjs";
 
 // acorn, Debian's node-acorn (which Emscripten needs too), found on NODE_PATH.
 const acorn = createRequire(import.meta.url)("acorn");
@@ -47,37 +48,6 @@ function terminalClass() {
         throw new Error("xterm.mjs does not end in the export of Terminal this page expects");
     }
     return `function terminalClass() {\n"use strict";\n${code.slice(0, match.index)}\nreturn ${match[1]};\n}`;
-}
-
-// Returns a JavaScript string literal of the bytes, one character a byte:
-// the bytes that stand for themselves in a page as Latin-1 characters (so
-// written as UTF-8), the rest escaped. Gzipped, it is smaller than base64.
-function byteString(bytes) {
-    let text = "";
-    bytes.forEach((byte, i) => {
-        const next = bytes[i + 1];
-        if (byte === 0x22 || byte === 0x5c) {
-            text += `\\${String.fromCharCode(byte)}`;
-        } else if (byte === 0 && !(next >= 0x30 && next <= 0x39)) {
-            text += "\\0"; // a NUL not followed by a digit, which would make it another escape
-        } else if (byte < 0x20 || (byte >= 0x7f && byte <= 0x9f) || byte === 0x3c) {
-            // Control characters, which a page does not keep as they are, and
-            // "<", which could start the end of the script element.
-            text += `\\x${byte.toString(16).padStart(2, "0")}`;
-        } else {
-            text += String.fromCharCode(byte);
-        }
-    });
-    return `"${text}"`;
-}
-
-// Returns CSS with its comments taken out, except a licence's, and without
-// the indentation and blank lines.
-function styleText(css) {
-    return css
-        .replace(/\/\*[\s\S]*?\*\//g, (comment) => (comment.includes("@license") ? comment : ""))
-        .replace(/^[ \t]+/gm, "")
-        .replace(/\n\n+/g, "\n");
 }
 
 // Returns the page's own script without its comments, indentation and blank
@@ -136,7 +106,7 @@ if (floor) {
     const bytes = readFileSync(input);
     run = `terminal.write(Uint8Array.from(atob("${bytes.toString("base64")}"), (c) => c.charCodeAt(0)));`;
 } else {
-    programScript = `<script>\n${scriptText(read(input))}\n</script>\n`;
+    programScript = `<script>\n${scriptText(ownScript(read(input)))}\n</script>\n`;
     start = ownScript(read(join(webDir, "start.js")));
     run = ownScript(read(join(webDir, "run.js")));
     const bytes = byteString(readFileSync(input.replace(/\.js$/, ".wasm")));

@@ -53,12 +53,22 @@ function drawnSize() {
     return { width: box.width, height: box.height };
 }
 
+// The room the terminal was last fitted to.
+let fitted = { width: -1, height: -1 };
+
 // Gives the terminal the largest font, up to 16 px, at which 64 columns and
 // all its rows fit the room, and then as many columns as the room holds.
 // The renderer's cells are measured, not guessed from the font: the font is
-// scaled by what is measured and then stepped down until it fits.
-function fitScreen() {
+// scaled by what is measured and then stepped down until it fits. Fitting
+// draws the table anew at each size it tries, so a room the terminal is
+// already fitted to is left as it is, unless measure is set (the font's
+// measures may have changed).
+function fitScreen(measure = false) {
     const { width, height } = room();
+    if (!measure && width === fitted.width && height === fitted.height) {
+        return;
+    }
+    fitted = { width, height };
     if (terminal.cols !== kMinColumns) {
         terminal.resize(kMinColumns, kRows);
     }
@@ -83,8 +93,8 @@ function fitScreen() {
 
 terminal.open(screen);
 fitScreen();
-window.addEventListener("resize", fitScreen);
-document.fonts?.ready.then(fitScreen); // a web font, where one is used, measures otherwise
+window.addEventListener("resize", () => fitScreen());
+document.fonts?.ready.then(() => fitScreen(true)); // a web font, where one is used, measures otherwise
 if (!framed) {
     terminal.focus();
 }

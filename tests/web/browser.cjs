@@ -102,21 +102,27 @@ async function launch(engine = "chromium") {
 // Serves pagePath on 127.0.0.1 for the cases a file cannot show: at
 // /bubblesort.html (with the Content-Security-Policy header csp, when given,
 // which the browser enforces beside the page's own) and, at /host.html, a
-// course page that frames it as a teacher would, beside a text field of its
-// own. before, JavaScript, runs in the page before its own scripts. Returns
-// { url(path), close() }.
-async function serve(pagePath, { csp = null, before = null } = {}) {
+// page that frames it: by default a course page that frames it as a teacher
+// would, sandboxed, 360 by 420, beside a text field of its own; frame gives
+// the frame's { width, height, sandbox } instead (a screen's size, for a
+// browser whose window cannot be that small); at /blank.html, a blank page
+// (to work in, for a driver that cannot open one). before, JavaScript, runs
+// in the page before its own scripts. Returns { url(path), close() }.
+async function serve(pagePath, { csp = null, before = null, frame = {} } = {}) {
     let page = readFileSync(pagePath);
     if (before) {
         // A script of the test's, run before the page's own as a browser's
         // preload script would be, for a driver that has none.
         page = Buffer.from(page.toString("utf8").replace("<head>", () => `<head>\n<script>${before}</script>`));
     }
+    const { width = 360, height = 420, sandbox = true } = frame;
+    // A screen's frame has no border, so that the page inside it has the whole size.
+    const style = frame.width ? ' style="display:block;border:0"' : "";
     const host = Buffer.from(`<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>A course page</title><link rel="icon" href="data:,"></head>
 <body style="margin:0">
 <p><label>Notes <input id="notes" autofocus></label></p>
-<iframe sandbox="allow-scripts" src="bubblesort.html" width="360" height="420" title="bubble sort"></iframe>
+<iframe ${sandbox ? 'sandbox="allow-scripts" ' : ""}src="bubblesort.html" width="${width}" height="${height}" title="bubble sort"${style}></iframe>
 </body></html>`);
     const server = createServer((request, response) => {
         const path = new URL(request.url, "http://localhost").pathname;
@@ -128,6 +134,8 @@ async function serve(pagePath, { csp = null, before = null } = {}) {
             response.writeHead(200, headers).end(page);
         } else if (path === "/host.html") {
             response.writeHead(200, headers).end(host);
+        } else if (path === "/blank.html") {
+            response.writeHead(200, headers).end('<!DOCTYPE html>\n<html lang="en"><title>blank</title></html>');
         } else {
             response.writeHead(404).end();
         }
@@ -184,20 +192,24 @@ function recordPage(pinnedMs, firstKey = null) {
 
 // Returns a new tab of browser with its viewport set, that keeps what the
 // page writes to the console as an error (and its uncaught errors) in
-// `errors` and every request it makes in `requests`.
+// `errors`, its warnings in `warnings`, and every request it makes in
+// `requests`.
 async function newTab(browser, viewport = { width: 1000, height: 700 }) {
     const tab = await browser.newPage();
     await tab.setViewport(viewport);
     const errors = [];
+    const warnings = [];
     const requests = [];
     tab.on("console", (message) => {
         if (message.type() === "error") {
             errors.push(message.text());
+        } else if (["warn", "warning"].includes(message.type())) {
+            warnings.push(message.text());
         }
     });
     tab.on("pageerror", (error) => errors.push(String(error)));
     tab.on("request", (request) => requests.push(request.url()));
-    return { tab, errors, requests };
+    return { tab, errors, warnings, requests };
 }
 
 // Loads url in tab with the clock pinned to second (whole seconds, plus

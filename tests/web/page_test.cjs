@@ -38,6 +38,7 @@ const { readFileSync, writeFileSync } = require("node:fs");
 const { join } = require("node:path");
 const { pathToFileURL } = require("node:url");
 const { launch, newTab, load, serve, statusReads } = require("./browser.cjs");
+const { countPixels, judgeScreenshot, regionsOf } = require("./screenshot.cjs");
 
 const pagePath = process.env.BUBBLESORT_PAGE;
 const reference = process.env.BUBBLESORT_NATIVE_REFERENCE;
@@ -407,113 +408,23 @@ async function eventsCase(browser) {
 }
 
 // The screenshot, read by its pixels: yellow in the header and the labels,
-// green in the starting row's values, bright white in a pass row's, on black.
-// The picture is kept as web-screenshot.png in the working directory (the
-// README's docs/web.png is one).
+// green in the starting row's values, bright white in a pass row's, on black
+// (screenshot.cjs). The picture is kept as web-screenshot-ENGINE.png in the
+// working directory (the README's docs/web.png is Chromium's).
 async function screenshotCase(browser) {
     const session = await openPage(browser, 1, 0, { width: 700, height: 530 });
     const { tab } = session;
     const expected = cellsOf(nativeRun(1, [0x71]).bytes);
     await waitForRows(tab, textOf(expected));
     const png = await tab.screenshot({ type: "png" });
-    writeFileSync("web-screenshot.png", png);
-    // The regions, in the page's pixels: the first three rows, each split into
-    // its label (characters 0 to 3) and its values (4 to 63), found from the
-    // characters' own boxes, a pixel in from the row's top and bottom so that
-    // nothing of the rows beside them counts.
-    const regions = await tab.evaluate(() => {
-        // Returns the box of characters [start, end) of row.
-        const boxOf = (row, start, end) => {
-            const range = document.createRange();
-            let at = 0;
-            const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
-            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-                const length = node.textContent.length;
-                if (start >= at && start < at + length) {
-                    range.setStart(node, start - at);
-                }
-                if (end > at && end <= at + length) {
-                    range.setEnd(node, end - at);
-                }
-                at += length;
-            }
-            const box = range.getBoundingClientRect();
-            return { x: box.x, y: box.y + 1, width: box.width, height: box.height - 2 };
-        };
-        const rows = [...document.querySelectorAll(".xterm-rows > div")].slice(0, 3);
-        const regions = rows.map((row) => ({ label: boxOf(row, 0, 4), values: boxOf(row, 4, 64) }));
-        // And the terminal's right and bottom edges, where a scroll bar would show.
-        const box = document.getElementById("terminal").getBoundingClientRect();
-        regions.push({
-            right: { x: box.right - 24, y: box.y, width: 24, height: box.height },
-            bottom: { x: box.x, y: box.bottom - 24, width: box.width, height: 24 },
-        });
-        return regions;
-    });
+    writeFileSync(`web-screenshot-${engine}.png`, png);
+    const regions = await tab.evaluate(regionsOf);
     const colours = [expected[0][4].colour, expected[1][4].colour, expected[2][4].colour];
-    const counts = await countColours(browser, png, colours, [
-        ["header label", regions[0].label], ["header values", regions[0].values],
-        ["start label", regions[1].label], ["start values", regions[1].values],
-        ["pass label", regions[2].label], ["pass values", regions[2].values],
-        ["right edge", regions[3].right], ["bottom edge", regions[3].bottom],
-    ]);
+    const blank = await browser.newPage();
+    const counts = await blank.evaluate(countPixels, png.toString("base64"), regions, colours, 1);
     console.log(JSON.stringify(counts));
-    // The colours as the native program's bytes leave them: the header's, the
-    // starting row's values', a pass row's values'.
-    const yellow = expected[0][4].colour, green = expected[1][4].colour, white = expected[2][4].colour;
-    const only = (name, colour) => {
-        const region = counts[name];
-        assert.ok(region[colour] >= 10, `${name}: ${colour} is drawn`);
-        for (const [other, n] of Object.entries(region)) {
-            if (other !== colour && other !== "#000000" && other !== "other") {
-                assert.equal(n, 0, `${name}: no ${other}`);
-            }
-        }
-        assert.ok(region["#000000"] > region[colour], `${name}: on black`);
-    };
-    assert.equal(counts["header label"][yellow] ?? 0, 0, "the header's label column is blank");
-    only("header values", yellow);
-    only("start label", yellow);
-    only("start values", green);
-    only("pass label", yellow);
-    only("pass values", white);
-    // The console's black to the terminal's edges: no scroll bar, nothing drawn.
-    for (const edge of ["right edge", "bottom edge"]) {
-        const { "#000000": black, ...rest } = counts[edge];
-        assert.ok(black > 0 && Object.values(rest).every((n) => n === 0), `${edge}: black alone`);
-    }
+    judgeScreenshot(counts, colours);
     checkQuiet(session);
-}
-
-// Returns, for each named region of the PNG, how many of its pixels are
-// exactly each of colours, black, or other (the antialiased edges), counted
-// in a blank page's canvas.
-async function countColours(browser, png, colours, regions) {
-    const tab = await browser.newPage();
-    return tab.evaluate(async (data, regionList, colourList) => {
-        const image = new Image();
-        image.src = `data:image/png;base64,${data}`;
-        await image.decode();
-        const canvas = document.createElement("canvas");
-        canvas.width = image.width;
-        canvas.height = image.height;
-        const context = canvas.getContext("2d");
-        context.drawImage(image, 0, 0);
-        const result = {};
-        for (const [name, r] of regionList) {
-            const pixels = context.getImageData(Math.round(r.x), Math.round(r.y),
-                Math.round(r.width), Math.round(r.height)).data;
-            const counts = { "#000000": 0, other: 0 };
-            colourList.forEach((colour) => { counts[colour] = 0; });
-            for (let i = 0; i < pixels.length; i += 4) {
-                const hex = "#" + [pixels[i], pixels[i + 1], pixels[i + 2]]
-                    .map((n) => n.toString(16).padStart(2, "0")).join("");
-                counts[hex in counts ? hex : "other"] += 1;
-            }
-            result[name] = counts;
-        }
-        return result;
-    }, png.toString("base64"), regions, colours);
 }
 
 // Returns how the page lays itself out in tab: the room (the layout
@@ -582,13 +493,17 @@ const kScreens = [
     { name: "desktop 1920x1080", width: 1920, height: 1080, mobile: false },
 ];
 
-// Returns the viewport of a screen: as the phone or tablet shows it, in
-// Chromium's mobile emulation (touch, three device pixels a pixel); the
-// window's size alone elsewhere.
+// Returns the viewport of a screen: as the phone or tablet shows it, three
+// device pixels a pixel, in Chromium's mobile emulation (touch, the mobile
+// viewport); in Firefox the pixels alone (WebDriver BiDi emulates no mobile
+// viewport nor touch screen).
 function viewportOf(screen) {
     const viewport = { width: screen.width, height: screen.height };
-    if (engine === "chromium" && screen.mobile) {
-        Object.assign(viewport, { isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+    if (screen.mobile) {
+        viewport.deviceScaleFactor = 3;
+        if (engine === "chromium") {
+            Object.assign(viewport, { isMobile: true, hasTouch: true });
+        }
     }
     return viewport;
 }
@@ -610,7 +525,7 @@ async function layoutCase(browser) {
         await tab.waitForFunction((w) => document.documentElement.clientWidth === w, {}, turned.width);
         await new Promise((resolve) => setTimeout(resolve, 50));
         checkWhole(await layoutOf(tab, table.length), `${screen.name} turned`, table);
-        if (screen.mobile && engine === "chromium") {
+        if (screen.mobile) {
             await tab.evaluate(() => document.activeElement.blur());
             const box = await (await tab.$(".xterm-screen")).boundingBox();
             await tab.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
@@ -743,14 +658,20 @@ async function failureShown(session, url, before, argument, browsersOwn = null) 
     return sentence;
 }
 
+// The page's own sentence where WebAssembly is turned off.
+const kNoWebAssembly = "This page needs WebAssembly, which this browser has turned off.";
+
 // WebAssembly turned off, as a browser's lockdown or enhanced-security mode
-// turns it off: the page has no WebAssembly object.
+// turns it off: the page has no WebAssembly object. The page says so itself,
+// without asking Emscripten's script to start (which would warn of it on the
+// console and fail on the missing object).
 async function noWebAssemblyCase(browser) {
     const session = await newTab(browser);
     const sentence = await failureShown(session, pageUrl, () => {
         delete globalThis.WebAssembly;
     });
-    assert.match(sentence, /needs WebAssembly/);
+    assert.equal(sentence, kNoWebAssembly);
+    assert.deepEqual(session.warnings, [], "no warning reaches the console");
     checkQuiet(session);
 }
 

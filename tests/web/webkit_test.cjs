@@ -1,178 +1,36 @@
-// The web page in WebKit, Safari's engine: Debian's WebKitWebDriver starts
-// the MiniBrowser of libwebkit2gtk-4.1 (with --automation) on an Xvfb
-// display of this test's own, which it needs as it has no headless mode, and
-// is driven over W3C WebDriver (classic) with node's own fetch.
+// The web page in WebKit, Safari's engine, driven through webkit.cjs (the
+// MiniBrowser of libwebkit2gtk-4.1 on an Xvfb display of this test's own,
+// over W3C WebDriver classic with node's own fetch).
 //
 //   node webkit_test.cjs CASE [SECOND]
 //
 // The cases, as page_test.cjs's of the same names: table SECOND, keys,
-// layout, no_webassembly, refused_compile, start_failure, report; and
-// inserted_text and composition, which WebDriver classic cannot drive (it
-// has no way to insert text without a key, nor to compose), so they say so
-// and are skipped (status 77). The page is served on 127.0.0.1 with the
-// test's recording script before its own (WebDriver classic has no preload
-// scripts); that script also keeps the page's uncaught errors and console
-// errors, which every case fails on. BUBBLESORT_PAGE and
-// BUBBLESORT_NATIVE_REFERENCE as for page_test.cjs; BUBBLESORT_MINIBROWSER
-// names the MiniBrowser.
+// events, screenshot, background_compile, reload, layout, frame,
+// no_webassembly, refused_compile, start_failure, report; and inserted_text
+// and composition, which WebDriver classic cannot drive (it has no way to
+// insert text without a key, nor to compose), so they say so and are skipped
+// (status 77). The MiniBrowser's window is no narrower than some 450 pixels,
+// so phones' screens are frames of their size in a host page. The page is
+// served on 127.0.0.1 with the test's recording script before its own
+// (WebDriver classic has no preload scripts); that script also keeps the
+// page's uncaught errors, console errors and console warnings, which every
+// case fails on. BUBBLESORT_PAGE and BUBBLESORT_NATIVE_REFERENCE as for
+// page_test.cjs; BUBBLESORT_MINIBROWSER names the MiniBrowser.
 "use strict";
 const assert = require("node:assert/strict");
-const { execFileSync, spawn } = require("node:child_process");
-const { createServer } = require("node:net");
+const { execFileSync } = require("node:child_process");
+const { readFileSync, writeFileSync } = require("node:fs");
+const { join } = require("node:path");
 const { recordPage, serve } = require("./browser.cjs");
+const { countPixels, judgeScreenshot, regionsOf } = require("./screenshot.cjs");
+const { keepErrors, sleep, startWebKit, Tab } = require("./webkit.cjs");
+
+// The page's palette (web/palette.json): its colours in the order of the
+// terminal's colour sequences, and its default foreground.
+const kPaletteFile = JSON.parse(readFileSync(join(__dirname, "..", "..", "web", "palette.json"), "utf8"));
 
 const pagePath = process.env.BUBBLESORT_PAGE;
 const reference = process.env.BUBBLESORT_NATIVE_REFERENCE;
-const kMiniBrowser = process.env.BUBBLESORT_MINIBROWSER; // the binary the driver starts
-
-// Returns a TCP port free on 127.0.0.1 now.
-function freePort() {
-    return new Promise((resolve) => {
-        const server = createServer();
-        server.listen(0, "127.0.0.1", () => {
-            const { port } = server.address();
-            server.close(() => resolve(port));
-        });
-    });
-}
-
-// Returns after ms milliseconds.
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Returns the number of an X display no other server holds, and its Xvfb started.
-async function startXvfb() {
-    for (let display = 90 + (process.pid % 400); ; ++display) {
-        const xvfb = spawn("Xvfb", [`:${display}`, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-                           { stdio: ["ignore", "ignore", "pipe"] });
-        let failed = false;
-        xvfb.on("exit", () => {
-            failed = true;
-        });
-        await sleep(300);
-        if (!failed) {
-            return { display: `:${display}`, stop: () => xvfb.kill() };
-        }
-    }
-}
-
-// Returns a WebDriver session on the MiniBrowser: call(method, path, body)
-// sends one command of the session and returns its value; close() ends it all.
-async function startWebKit() {
-    const xvfb = await startXvfb();
-    const port = await freePort();
-    const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
-        stdio: "ignore",
-        env: { ...process.env, DISPLAY: xvfb.display },
-    });
-    const base = `http://127.0.0.1:${port}`;
-    const send = async (method, path, body) => {
-        const response = await fetch(base + path, {
-            method,
-            headers: { "content-type": "application/json" },
-            body: body === undefined ? undefined : JSON.stringify(body),
-        });
-        const result = await response.json();
-        if (!response.ok) {
-            throw new Error(`WebDriver ${method} ${path}: ${JSON.stringify(result.value)}`);
-        }
-        return result.value;
-    };
-    let session;
-    for (let tries = 0; !session; ++tries) {
-        try {
-            session = await send("POST", "/session", {
-                capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: kMiniBrowser, args: ["--automation"] } } },
-            });
-        } catch (error) {
-            if (tries > 50) {
-                throw error;
-            }
-            await sleep(100);
-        }
-    }
-    const id = session.sessionId;
-    return {
-        call: (method, path, body) => send(method, `/session/${id}${path}`, body),
-        async close() {
-            await send("DELETE", `/session/${id}`).catch(() => {});
-            driver.kill();
-            xvfb.stop();
-        },
-    };
-}
-
-// Runs in the page before its own scripts, beside the recording: keeps its
-// uncaught errors, unhandled rejections and console errors in window.bubblesortErrors.
-function keepErrors() {
-    const errors = [];
-    window.bubblesortErrors = errors;
-    window.addEventListener("error", (event) => errors.push(String(event.message)));
-    window.addEventListener("unhandledrejection", (event) => errors.push(String(event.reason)));
-    const error = console.error.bind(console);
-    console.error = (...args) => {
-        errors.push(args.map(String).join(" "));
-        error(...args);
-    };
-}
-
-// The page driven in the MiniBrowser: load, run script, wait, type.
-class Tab {
-    constructor(webkit) {
-        this.webkit = webkit;
-    }
-
-    // Loads url.
-    async goto(url) {
-        await this.webkit.call("POST", "/url", { url });
-    }
-
-    // Returns what the function source, run in the page with args, returns.
-    evaluate(source, ...args) {
-        return this.webkit.call("POST", "/execute/sync", { script: `return (${source})(...arguments);`, args });
-    }
-
-    // Waits until the function source, run in the page with args, returns a true value.
-    async waitFor(source, args = [], timeout = 20000) {
-        const end = Date.now() + timeout;
-        for (;;) {
-            if (await this.evaluate(source, ...args)) {
-                return;
-            }
-            if (Date.now() > end) {
-                throw new Error(`timed out waiting for ${source}`);
-            }
-            await sleep(20);
-        }
-    }
-
-    // Returns the line under the terminal.
-    status() {
-        return this.evaluate(() => document.getElementById("status").textContent);
-    }
-
-    // Waits until the line under the terminal matches pattern, and returns it.
-    async statusMatches(pattern) {
-        await this.waitFor(`(source) => new RegExp(source).test(document.getElementById("status").textContent)`,
-                           [pattern.source]);
-        return this.status();
-    }
-
-    // Presses keys, each a WebDriver key value, one after the other.
-    async press(...keys) {
-        const actions = keys.flatMap((key) => [{ type: "keyDown", value: key }, { type: "keyUp", value: key }]);
-        await this.webkit.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
-    }
-
-    // Sets the window's size (the MiniBrowser keeps a width of its own below some size).
-    async resize(width, height) {
-        await this.webkit.call("POST", "/window/rect", { width, height });
-    }
-
-    // Fails when the page had an error.
-    async checkQuiet() {
-        assert.deepEqual(await this.evaluate(() => window.bubblesortErrors), [], "the page had errors");
-    }
-}
 
 // Returns the native program's exit status and every byte it wrote.
 function nativeRun(second, keyBytes) {
@@ -198,9 +56,9 @@ const showsRows = `(rows) => {
 // Serves the page with the recording (clock pinned to second, firstKey read
 // first) and the error keeper before its scripts, loads it in tab, and
 // returns the server. extra, JavaScript, runs before the page's scripts too.
-async function open(tab, second, { csp = null, extra = "", firstKey = null, path = "bubblesort.html" } = {}) {
+async function open(tab, second, { csp = null, extra = "", firstKey = null, path = "bubblesort.html", frame = {} } = {}) {
     const before = `(${keepErrors})();(${recordPage})(${second * 1000 + 999}, ${JSON.stringify(firstKey)});${extra}`;
-    const server = await serve(pagePath, { csp, before });
+    const server = await serve(pagePath, { csp, before, frame });
     await tab.goto(server.url(path));
     return server;
 }
@@ -267,54 +125,314 @@ async function keysCase(tab) {
     assert.deepEqual(failures, [], "keys whose bytes or exit status differ");
 }
 
-// Window sizes from a small tablet's to a desktop's, upright and sideways (the
-// MiniBrowser's window is no narrower than some 450 pixels, so phones are
-// Chromium's and Firefox's): the whole table and the line under it fit,
-// nothing scrolls, in the largest font that fits.
+// Fails unless the page, as it is drawn now, shows the whole table (rows)
+// and the line under it with nothing to scroll, in the largest font that
+// fits, up to 16 px; where names the screen.
+async function checkWhole(tab, rows, where) {
+    const layout = await tab.evaluate((count) => {
+        const page = document.documentElement;
+        const rowElements = [...document.querySelectorAll(".xterm-rows > div")].slice(0, count);
+        const status = document.getElementById("status").getBoundingClientRect();
+        return {
+            width: page.clientWidth, height: page.clientHeight,
+            scrollWidth: page.scrollWidth, scrollHeight: page.scrollHeight,
+            rows: rowElements.map((row) => {
+                const range = document.createRange();
+                range.selectNodeContents(row);
+                const box = range.getBoundingClientRect();
+                return { right: box.right, bottom: box.bottom, text: row.textContent };
+            }),
+            status: { right: status.right, bottom: status.bottom },
+            // The table's 64 columns, not the columns the terminal gains beside them.
+            screenWidth: Math.max(...rowElements.map((row) => {
+                const range = document.createRange();
+                range.selectNodeContents(row);
+                return range.getBoundingClientRect().width;
+            })),
+            fontSize: parseFloat(getComputedStyle(document.querySelector(".xterm-rows")).fontSize),
+        };
+    }, rows.length);
+    where += ` (${layout.width}x${layout.height})`;
+    assert.ok(layout.scrollWidth <= layout.width && layout.scrollHeight <= layout.height, `${where}: no scroll`);
+    assert.equal(layout.rows.length, rows.length, `${where}: every row drawn`);
+    layout.rows.forEach((row, i) => {
+        assert.equal(row.text.replace(/\u00a0/g, " ").trimEnd(), rows[i], `${where}: row ${i}`);
+        assert.ok(row.right <= layout.width + 0.5 && row.bottom <= layout.height + 0.5, `${where}: row ${i} shown`);
+    });
+    assert.ok(layout.status.bottom <= layout.height + 0.5, `${where}: the line under the terminal shown`);
+    // Filling the width or the height; or, where the terminal's cells are
+    // whole pixels (one device pixel a pixel), cells a pixel wider would not
+    // fit the width.
+    const cell = layout.screenWidth / 64;
+    const fills = layout.screenWidth >= layout.width * 0.85 || layout.status.bottom >= layout.height * 0.9 ||
+        (Number.isInteger(cell) && (cell + 1) * 64 > layout.width - 24);
+    assert.ok(layout.fontSize <= 16 && (layout.fontSize === 16 || fills),
+              `${where}: ${layout.fontSize} px, the table ${layout.screenWidth} px wide, the line under it ` +
+              `ending at ${layout.status.bottom} px`);
+    console.log(`${where}: ${layout.fontSize} px`);
+}
+
+// The screens of phones held upright and sideways, which the MiniBrowser's
+// window cannot take (it is no narrower than some 450 pixels): the page is
+// shown in a frame of the screen's size instead.
+const kPhoneScreens = [[320, 568], [360, 740], [390, 844], [420, 900], [568, 320], [844, 390]];
+
+// Window sizes from a small tablet's to a desktop's, upright and sideways,
+// then phones' screens, each in a frame of that size and then turned (the
+// frame's width and height swapped): the whole table and the line under it
+// fit, nothing scrolls, in the largest font that fits.
 async function layoutCase(tab) {
     const native = nativeRun(1, [0x71]);
     const rows = rowsOf(native.bytes);
-    const server = await open(tab, 1);
+    let server = await open(tab, 1);
     try {
         await tab.statusMatches(/^press any key$/);
         for (const [width, height] of [[480, 400], [600, 1000], [1000, 600], [768, 1024], [1280, 800]]) {
             await tab.resize(width, height);
             await sleep(200);
-            const layout = await tab.evaluate((count) => {
-                const page = document.documentElement;
-                const rowElements = [...document.querySelectorAll(".xterm-rows > div")].slice(0, count);
-                const status = document.getElementById("status").getBoundingClientRect();
-                return {
-                    width: page.clientWidth, height: page.clientHeight,
-                    scrollWidth: page.scrollWidth, scrollHeight: page.scrollHeight,
-                    rows: rowElements.map((row) => {
-                        const range = document.createRange();
-                        range.selectNodeContents(row);
-                        const box = range.getBoundingClientRect();
-                        return { right: box.right, bottom: box.bottom, text: row.textContent };
-                    }),
-                    status: { right: status.right, bottom: status.bottom },
-                    // The table's 64 columns, not the columns the terminal gains beside them.
-                    screenWidth: Math.max(...rowElements.map((row) => {
-                        const range = document.createRange();
-                        range.selectNodeContents(row);
-                        return range.getBoundingClientRect().width;
-                    })),
-                    fontSize: parseFloat(getComputedStyle(document.querySelector(".xterm-rows")).fontSize),
-                };
-            }, rows.length);
-            const where = `${layout.width}x${layout.height}`;
-            assert.ok(layout.scrollWidth <= layout.width && layout.scrollHeight <= layout.height, `${where}: no scroll`);
-            layout.rows.forEach((row, i) => {
-                assert.equal(row.text.replace(/\u00a0/g, " ").trimEnd(), rows[i], `${where}: row ${i}`);
-                assert.ok(row.right <= layout.width + 0.5 && row.bottom <= layout.height + 0.5, `${where}: row ${i} shown`);
-            });
-            assert.ok(layout.status.bottom <= layout.height + 0.5, `${where}: the line under the terminal shown`);
-            const fills = layout.screenWidth >= layout.width * 0.85 || layout.status.bottom >= layout.height * 0.9;
-            assert.ok(layout.fontSize <= 16 && (layout.fontSize === 16 || fills), `${where}: ${layout.fontSize} px`);
-            console.log(`${where}: ${layout.fontSize} px`);
+            await checkWhole(tab, rows, `window ${width}x${height}`);
         }
         await tab.press("q");
+        assert.equal(await tab.statusMatches(/^exit status/), `exit status ${native.status}`);
+        await tab.checkQuiet();
+    } finally {
+        await server.close();
+    }
+    await tab.resize(1400, 1150);
+    for (const [width, height] of kPhoneScreens) {
+        server = await open(tab, 1, { path: "host.html", frame: { width, height, sandbox: false } });
+        try {
+            await tab.intoFrame();
+            await tab.statusMatches(/^press any key$/);
+            await tab.waitFor(showsRows, [rows]);
+            await checkWhole(tab, rows, `phone ${width}x${height} in a frame`);
+            await tab.top();
+            await tab.evaluate((w, h) => {
+                const frame = document.querySelector("iframe");
+                frame.width = w;
+                frame.height = h;
+            }, height, width);
+            await tab.intoFrame();
+            await tab.waitFor((w) => document.documentElement.clientWidth === w, [height]);
+            await sleep(200);
+            await checkWhole(tab, rows, `phone ${width}x${height} in a frame, turned`);
+            await tab.checkQuiet();
+            await tab.top();
+        } finally {
+            await server.close();
+        }
+    }
+}
+
+// The program runs where the browser will not compile WebAssembly on the
+// spot: the page then instantiates it in the background.
+async function backgroundCompileCase(tab) {
+    const native = nativeRun(1, [0x71]);
+    const extra = `WebAssembly.Module = function refuse() {
+        throw new RangeError("compiling on the page's thread is refused");
+    };`;
+    const server = await open(tab, 1, { extra });
+    try {
+        await tab.statusMatches(/^press any key$/);
+        await tab.waitFor(showsRows, [rowsOf(native.bytes)]);
+        await tab.press("q");
+        assert.equal(await tab.statusMatches(/^exit status/), `exit status ${native.status}`);
+        const writes = await tab.evaluate(() => window.bubblesortRecord.writes);
+        assert.equal(Buffer.from(writes.flat()).toString("hex"), native.bytes.toString("hex"), "every byte");
+        await tab.checkQuiet();
+    } finally {
+        await server.close();
+    }
+}
+
+// A reload is a new run, seeded by the time then: loaded at second 1 and
+// reloaded at second 2 (the second kept in the tab's session storage, which
+// the recording reads at each load), the page shows second 2's table from
+// one write of its own, and a key then ends that run.
+async function reloadCase(tab) {
+    const first = nativeRun(1, [0x71]);
+    const second = nativeRun(2, [0x71]);
+    const extra = `if (sessionStorage.getItem("second")) {
+        const pinned = Number(sessionStorage.getItem("second")) * 1000 + 999;
+        Date.now = () => pinned;
+    }`;
+    const server = await open(tab, 1, { extra });
+    try {
+        await tab.statusMatches(/^press any key$/);
+        await tab.waitFor(showsRows, [rowsOf(first.bytes)]);
+        await tab.evaluate(() => sessionStorage.setItem("second", "2"));
+        await tab.reload();
+        await tab.statusMatches(/^press any key$/);
+        await tab.waitFor(showsRows, [rowsOf(second.bytes)]);
+        const writes = await tab.evaluate(() => window.bubblesortRecord.writes);
+        assert.equal(writes.length, 1, "the reloaded page's own one write");
+        // The colour reset, the last of the program's sequences, comes after the key.
+        const reset = execFileSync(reference, ["sequences"], { encoding: "utf8" }).trim().split("\n").pop();
+        assert.equal(Buffer.from(writes[0]).toString("hex") + reset, second.bytes.toString("hex"), "its bytes");
+        await tab.press("q");
+        assert.equal(await tab.statusMatches(/^exit status/), `exit status ${second.status}`);
+        await tab.checkQuiet();
+    } finally {
+        await server.close();
+    }
+}
+
+// What must not end the wait: Shift, Ctrl, Alt and Meta pressed alone, clicks
+// on the terminal and beside it, resizes (narrower and wider: the terminal
+// follows the window's width), and the focus leaving the page and coming
+// back. The table stays whole through all of it, and a key then still ends
+// the run.
+async function eventsCase(tab) {
+    const rows = rowsOf(nativeRun(1, [0x71]).bytes);
+    const server = await open(tab, 1);
+    try {
+        await tab.statusMatches(/^press any key$/);
+        await tab.waitFor(showsRows, [rows]);
+        const stillWaiting = async (what) => {
+            await sleep(150);
+            assert.equal(await tab.status(), "press any key", `after ${what}`);
+            assert.equal((await tab.evaluate(() => window.bubblesortRecord.keys)).length, 0, `no key read after ${what}`);
+            await tab.waitFor(showsRows, [rows]);
+        };
+        for (const [name, key] of [["Shift", "\ue008"], ["Control", "\ue009"], ["Alt", "\ue00a"], ["Meta", "\ue03d"]]) {
+            await tab.chord(key);
+            await stillWaiting(name);
+        }
+        const box = await tab.evaluate(() => {
+            const { x, y, width, height } = document.querySelector(".xterm-screen").getBoundingClientRect();
+            return { x, y, width, height };
+        });
+        await tab.click(box.x + box.width / 2, box.y + 10);
+        await stillWaiting("a click on the terminal");
+        await tab.click(box.x + box.width / 2, box.y + box.height + 40);
+        await stillWaiting("a click beside the terminal");
+        const widths = {};
+        for (const width of [500, 1600, 1000]) {
+            await tab.resize(width, 800);
+            await sleep(200);
+            await stillWaiting(`a resize to ${width} pixels`);
+            widths[width] = await tab.evaluate(() => document.querySelector(".xterm-screen").getBoundingClientRect().width);
+        }
+        assert.ok(widths[1600] > widths[1000] && widths[1000] > widths[500], JSON.stringify(widths));
+        await tab.evaluate(() => {
+            document.activeElement.blur();
+            window.dispatchEvent(new Event("blur"));
+            window.dispatchEvent(new Event("focus"));
+        });
+        await stillWaiting("the focus leaving and coming back");
+        await tab.click(box.x + box.width / 2, box.y + 10);
+        await tab.press("x");
+        assert.equal(await tab.statusMatches(/^exit status/), "exit status 120");
+        await tab.checkQuiet();
+    } finally {
+        await server.close();
+    }
+}
+
+// The screenshot, read by its pixels (screenshot.cjs), in a 700 by 530
+// viewport: the native bytes' colours in the header and labels, the
+// starting row's values and a pass row's, black to the terminal's edges.
+// The picture is kept as web-screenshot-webkit.png in the working directory.
+async function screenshotCase(tab) {
+    const native = nativeRun(1, [0x71]);
+    const colours = [0, 1, 2].map((row) => colourOf(native.bytes, row));
+    const server = await open(tab, 1);
+    try {
+        // The MiniBrowser's window is its viewport and its bar above it.
+        await tab.resize(700, 530);
+        const viewport = await tab.evaluate(() => window.innerHeight);
+        await tab.resize(700, 530 + (530 - viewport));
+        await tab.statusMatches(/^press any key$/);
+        await tab.waitFor(showsRows, [rowsOf(native.bytes)]);
+        await sleep(200);
+        const png = await tab.screenshot();
+        writeFileSync("web-screenshot-webkit.png", png);
+        const regions = await tab.evaluate(regionsOf);
+        const scale = await tab.evaluate(() => window.devicePixelRatio);
+        await tab.checkQuiet();
+        await tab.goto(server.url("blank.html"));
+        const counts = await tab.evaluateAsync(countPixels, png.toString("base64"), regions, colours, scale);
+        console.log(JSON.stringify(counts));
+        judgeScreenshot(counts, colours);
+    } finally {
+        await server.close();
+    }
+}
+
+// Returns the colour (palette.json's) the bytes leave the cell at column 4
+// of row in, as a terminal reads their colour sequences (the colour goes on
+// from row to row).
+function colourOf(bytes, row) {
+    const text = bytes.toString("latin1");
+    let colour = kPaletteFile.foreground;
+    const at = { row: 0, column: 0 };
+    for (let i = 0; i < text.length; ++i) {
+        if (text.startsWith("\x1b[", i)) {
+            const end = text.indexOf("m", i);
+            for (const parameter of text.slice(i + 2, end).split(";").map(Number)) {
+                if (parameter >= 30 && parameter <= 37) {
+                    colour = parameter - 30;
+                } else if (parameter >= 90 && parameter <= 97) {
+                    colour = parameter - 90 + 8;
+                } else if (parameter === 39) {
+                    colour = kPaletteFile.foreground;
+                }
+            }
+            i = end;
+        } else if (text[i] === "\r") {
+            at.column = 0;
+        } else if (text[i] === "\n") {
+            at.row += 1;
+        } else if (at.row === row && at.column === 4) {
+            return kPaletteFile.colours[colour].hex;
+        } else {
+            at.column += 1;
+        }
+    }
+    throw new Error(`no cell at row ${row}, column 4`);
+}
+
+// In a course page's frame, sandboxed as a teacher frames it: the host's
+// text field keeps the focus at load, what is typed there stays there and
+// ends no wait, the table fits the frame; a click into the frame, then a
+// key, ends the run.
+async function frameCase(tab) {
+    const native = nativeRun(1, [0x71]);
+    const rows = rowsOf(native.bytes);
+    const server = await open(tab, 1, { path: "host.html" });
+    try {
+        await tab.intoFrame();
+        await tab.statusMatches(/^press any key$/);
+        await tab.waitFor(showsRows, [rows]);
+        // WebKit keeps the focus from a framed page that asks for it at load,
+        // but the page's own focus shows that it asked.
+        assert.equal(await tab.evaluate(() => document.activeElement === document.body), true,
+                     "the framed page focuses nothing of its own at load");
+        await tab.top();
+        assert.equal(await tab.evaluate(() => document.activeElement.id), "notes", "the host's field keeps the focus");
+        // A click on the host's field first: once WebDriver has sent commands
+        // to the frame, its keys go nowhere until a click picks a frame again.
+        const notes = await tab.evaluate(() => {
+            const { x, y, width, height } = document.getElementById("notes").getBoundingClientRect();
+            return { x: x + width / 2, y: y + height / 2 };
+        });
+        await tab.click(notes.x, notes.y);
+        await tab.typeInto("#notes", "no key");
+        await sleep(150);
+        assert.equal(await tab.evaluate(() => document.getElementById("notes").value), "no key",
+                     "the host's typing stays in the host");
+        await tab.intoFrame();
+        assert.equal(await tab.status(), "press any key", "after the host's typing");
+        assert.equal((await tab.evaluate(() => window.bubblesortRecord.keys)).length, 0, "no key read");
+        await checkWhole(tab, rows, "in the frame");
+        await tab.top();
+        const box = await tab.evaluate(() => {
+            const { x, y, width } = document.querySelector("iframe").getBoundingClientRect();
+            return { x, y, width };
+        });
+        await tab.click(box.x + box.width / 2, box.y + 40);
+        await tab.press("q");
+        await tab.intoFrame();
         assert.equal(await tab.statusMatches(/^exit status/), `exit status ${native.status}`);
         await tab.checkQuiet();
     } finally {
@@ -342,8 +460,14 @@ async function main() {
         table: (tab) => tableCase(tab, Number(argument)),
         keys: keysCase,
         layout: layoutCase,
+        background_compile: backgroundCompileCase,
+        reload: reloadCase,
+        events: eventsCase,
+        frame: frameCase,
+        screenshot: screenshotCase,
         no_webassembly: async (tab) => {
-            assert.match(await failureSentence(tab, { extra: "delete globalThis.WebAssembly;" }), /needs WebAssembly/);
+            const sentence = await failureSentence(tab, { extra: "delete globalThis.WebAssembly;" });
+            assert.equal(sentence, "This page needs WebAssembly, which this browser has turned off.");
         },
         refused_compile: async (tab) => {
             const sentence = await failureSentence(tab, { csp: "script-src 'unsafe-inline'" });
@@ -377,7 +501,7 @@ async function main() {
         console.log(`SKIPPED in webkit: ${cannot[what]}`);
         process.exit(77);
     }
-    if (!cases[what] || !pagePath || !reference || !kMiniBrowser || (what === "table" && !/^\d+$/.test(argument ?? ""))) {
+    if (!cases[what] || !pagePath || !reference || !process.env.BUBBLESORT_MINIBROWSER || (what === "table" && !/^\d+$/.test(argument ?? ""))) {
         console.error(`usage: webkit_test.cjs ${[...Object.keys(cases), ...Object.keys(cannot)].join("|")} [SECOND]`);
         process.exit(2);
     }

@@ -1,0 +1,100 @@
+// The web page's screenshot, read by its pixels, for the tests of every
+// engine: the regions of the table to look at, found in the page; the
+// pixels of each region counted by colour, in a blank page's canvas; and the
+// counts judged against the colours the native program's bytes give.
+"use strict";
+const assert = require("node:assert/strict");
+
+// Runs in the page: returns its regions, in the page's pixels, as [name,
+// box] pairs: the first three rows, each split into its label (characters 0
+// to 3) and its values (4 to 63), found from the characters' own boxes, a
+// pixel in from the row's top and bottom so that nothing of the rows beside
+// them counts; and the terminal's right and bottom edges, where a scroll bar
+// would show.
+function regionsOf() {
+    // Returns the box of characters [start, end) of row.
+    const boxOf = (row, start, end) => {
+        const range = document.createRange();
+        let at = 0;
+        const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            const length = node.textContent.length;
+            if (start >= at && start < at + length) {
+                range.setStart(node, start - at);
+            }
+            if (end > at && end <= at + length) {
+                range.setEnd(node, end - at);
+            }
+            at += length;
+        }
+        const box = range.getBoundingClientRect();
+        return { x: box.x, y: box.y + 1, width: box.width, height: box.height - 2 };
+    };
+    const rows = [...document.querySelectorAll(".xterm-rows > div")].slice(0, 3);
+    const names = ["header", "start", "pass"];
+    const regions = [];
+    rows.forEach((row, i) => {
+        regions.push([`${names[i]} label`, boxOf(row, 0, 4)], [`${names[i]} values`, boxOf(row, 4, 64)]);
+    });
+    const box = document.getElementById("terminal").getBoundingClientRect();
+    regions.push(["right edge", { x: box.right - 24, y: box.y, width: 24, height: box.height }],
+                 ["bottom edge", { x: box.x, y: box.bottom - 24, width: box.width, height: 24 }]);
+    return regions;
+}
+
+// Runs in a blank page: returns, for each named region of the PNG (base64
+// data), how many of its pixels are exactly each of colours, black, or other
+// (the antialiased edges). scale is the device pixels of a page's pixel.
+async function countPixels(data, regions, colours, scale) {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const result = {};
+    for (const [name, r] of regions) {
+        const pixels = context.getImageData(Math.round(r.x * scale), Math.round(r.y * scale),
+            Math.round(r.width * scale), Math.round(r.height * scale)).data;
+        const counts = { "#000000": 0, other: 0 };
+        colours.forEach((colour) => { counts[colour] = 0; });
+        for (let i = 0; i < pixels.length; i += 4) {
+            const hex = "#" + [pixels[i], pixels[i + 1], pixels[i + 2]]
+                .map((n) => n.toString(16).padStart(2, "0")).join("");
+            counts[hex in counts ? hex : "other"] += 1;
+        }
+        result[name] = counts;
+    }
+    return result;
+}
+
+// Fails unless the counts show the header's colour in the header's values
+// and the labels (the header's label column blank), the starting row's in
+// its values, a pass row's in its values, each alone on black, and black
+// alone to the terminal's edges (no scroll bar, nothing drawn).
+function judgeScreenshot(counts, [header, start, pass]) {
+    const only = (name, colour) => {
+        const region = counts[name];
+        assert.ok(region[colour] >= 10, `${name}: ${colour} is drawn`);
+        for (const [other, n] of Object.entries(region)) {
+            if (other !== colour && other !== "#000000" && other !== "other") {
+                assert.equal(n, 0, `${name}: no ${other}`);
+            }
+        }
+        assert.ok(region["#000000"] > region[colour], `${name}: on black`);
+    };
+    assert.equal(counts["header label"][header] ?? 0, 0, "the header's label column is blank");
+    only("header values", header);
+    only("start label", header);
+    only("start values", start);
+    only("pass label", header);
+    only("pass values", pass);
+    for (const edge of ["right edge", "bottom edge"]) {
+        const { "#000000": black, ...rest } = counts[edge];
+        assert.ok(black > 0 && Object.values(rest).every((n) => n === 0), `${edge}: black alone`);
+    }
+}
+
+module.exports = { countPixels, judgeScreenshot, regionsOf };
