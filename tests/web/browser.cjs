@@ -236,4 +236,21 @@ async function statusReads(tab, text, timeout = 20000) {
     return tab.$eval("#status", (element) => element.textContent);
 }
 
-module.exports = { launch, newTab, load, recordPage, serve, statusReads };
+// Runs check until it passes, for a page that settles a frame or more after
+// a change of its room: again every 100 ms, and after timeout_ms fails as the
+// last try did. Errors other than a failed assertion fail at once.
+async function untilHolds(check, timeoutMs = 5000) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+        try {
+            return await check();
+        } catch (error) {
+            if (error?.code !== "ERR_ASSERTION" || Date.now() > deadline) {
+                throw error;
+            }
+            await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+    }
+}
+
+module.exports = { launch, newTab, load, recordPage, serve, statusReads, untilHolds };

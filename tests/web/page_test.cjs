@@ -37,7 +37,7 @@ const { execFileSync } = require("node:child_process");
 const { readFileSync, writeFileSync } = require("node:fs");
 const { join } = require("node:path");
 const { pathToFileURL } = require("node:url");
-const { launch, newTab, load, serve, statusReads } = require("./browser.cjs");
+const { launch, newTab, load, serve, statusReads, untilHolds } = require("./browser.cjs");
 const { countPixels, judgeScreenshot, regionsOf } = require("./screenshot.cjs");
 
 const pagePath = process.env.BUBBLESORT_PAGE;
@@ -519,12 +519,12 @@ async function layoutCase(browser) {
         const session = await openPage(browser, 1, 0, viewportOf(screen));
         const { tab } = session;
         await waitForRows(tab, table);
-        checkWhole(await layoutOf(tab, table.length), screen.name, table);
+        await untilHolds(async () => checkWhole(await layoutOf(tab, table.length), screen.name, table));
         const turned = { ...screen, width: screen.height, height: screen.width };
         await tab.setViewport(viewportOf(turned));
         await tab.waitForFunction((w) => document.documentElement.clientWidth === w, {}, turned.width);
-        await new Promise((resolve) => setTimeout(resolve, 50));
-        checkWhole(await layoutOf(tab, table.length), `${screen.name} turned`, table);
+        await untilHolds(async () =>
+            checkWhole(await layoutOf(tab, table.length), `${screen.name} turned`, table));
         if (screen.mobile) {
             await tab.evaluate(() => document.activeElement.blur());
             const box = await (await tab.$(".xterm-screen")).boundingBox();
@@ -628,7 +628,7 @@ async function frameCase(browser) {
         await new Promise((resolve) => setTimeout(resolve, 150));
         assert.equal(await tab.$eval("#notes", (e) => e.value), "no key", "the host's typing stays in the host");
         assert.equal(await frame.$eval("#status", (e) => e.textContent), "press any key", "after the host's typing");
-        checkWhole(await layoutOf(frame, table.length), "in the frame", table);
+        await untilHolds(async () => checkWhole(await layoutOf(frame, table.length), "in the frame", table));
         const box = await (await tab.$("iframe")).boundingBox();
         await tab.mouse.click(box.x + box.width / 2, box.y + 40);
         await tab.keyboard.press("q");

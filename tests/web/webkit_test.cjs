@@ -21,7 +21,7 @@ const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
 const { readFileSync, writeFileSync } = require("node:fs");
 const { join } = require("node:path");
-const { recordPage, serve } = require("./browser.cjs");
+const { recordPage, serve, untilHolds } = require("./browser.cjs");
 const { countPixels, judgeScreenshot, regionsOf } = require("./screenshot.cjs");
 const { keepErrors, sleep, startWebKit, Tab } = require("./webkit.cjs");
 
@@ -189,8 +189,7 @@ async function layoutCase(tab) {
         await tab.statusMatches(/^press any key$/);
         for (const [width, height] of [[480, 400], [600, 1000], [1000, 600], [768, 1024], [1280, 800]]) {
             await tab.resize(width, height);
-            await sleep(200);
-            await checkWhole(tab, rows, `window ${width}x${height}`);
+            await untilHolds(() => checkWhole(tab, rows, `window ${width}x${height}`));
         }
         await tab.press("q");
         assert.equal(await tab.statusMatches(/^exit status/), `exit status ${native.status}`);
@@ -205,7 +204,7 @@ async function layoutCase(tab) {
             await tab.intoFrame();
             await tab.statusMatches(/^press any key$/);
             await tab.waitFor(showsRows, [rows]);
-            await checkWhole(tab, rows, `phone ${width}x${height} in a frame`);
+            await untilHolds(() => checkWhole(tab, rows, `phone ${width}x${height} in a frame`));
             await tab.top();
             await tab.evaluate((w, h) => {
                 const frame = document.querySelector("iframe");
@@ -214,8 +213,7 @@ async function layoutCase(tab) {
             }, height, width);
             await tab.intoFrame();
             await tab.waitFor((w) => document.documentElement.clientWidth === w, [height]);
-            await sleep(200);
-            await checkWhole(tab, rows, `phone ${width}x${height} in a frame, turned`);
+            await untilHolds(() => checkWhole(tab, rows, `phone ${width}x${height} in a frame, turned`));
             await tab.checkQuiet();
             await tab.top();
         } finally {
@@ -424,7 +422,7 @@ async function frameCase(tab) {
         await tab.intoFrame();
         assert.equal(await tab.status(), "press any key", "after the host's typing");
         assert.equal((await tab.evaluate(() => window.bubblesortRecord.keys)).length, 0, "no key read");
-        await checkWhole(tab, rows, "in the frame");
+        await untilHolds(() => checkWhole(tab, rows, "in the frame"));
         await tab.top();
         const box = await tab.evaluate(() => {
             const { x, y, width } = document.querySelector("iframe").getBoundingClientRect();
