@@ -631,6 +631,10 @@ async function frameCase(browser) {
         await untilHolds(async () => checkWhole(await layoutOf(frame, table.length), "in the frame", table));
         const box = await (await tab.$("iframe")).boundingBox();
         await tab.mouse.click(box.x + box.width / 2, box.y + 40);
+        // The frame's document may live in a process of its own: the focus
+        // reaches it a moment after the click, as a person's key would.
+        await frame.waitForFunction(() => document.hasFocus() &&
+            document.activeElement?.classList.contains("xterm-helper-textarea"), { timeout: 20000, polling: 20 });
         await tab.keyboard.press("q");
         await frame.waitForFunction(() => /^exit status/.test(document.getElementById("status").textContent),
                                     { timeout: 20000, polling: 20 });
