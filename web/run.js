@@ -54,7 +54,7 @@ function failure(error) {
 }
 
 started
-    .then((program) => program.ccall("main", "number", [], [], { async: true }))
+    .then((program) => program.runMain())
     .then((status) => {
         terminal.options.disableStdin = true;
         // As a shell shows it: the low eight bits.

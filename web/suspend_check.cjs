@@ -34,7 +34,7 @@ async function run(path) {
             return new Promise((done) => setTimeout(() => done(kKey), 10));
         },
     });
-    const status = await program.ccall("main", "number", [], [], { async: true });
+    const status = await program.runMain();
     return { status, asked, written };
 }
 
