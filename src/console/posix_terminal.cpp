@@ -26,18 +26,26 @@ constexpr std::array<int, 13> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,  SIGT
 // taken again when continued (SIGCONT).
 constexpr std::array<int, 3> kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
 
+// The set of every handled signal, made once on first use (a sigset_t has
+// no constant form): it is asked for around every write, and making it is
+// seventeen calls. The first use comes before any handler is installed.
+sigset_t g_handled{};
+bool g_handled_made = false;
+
 // Returns the set of every handled signal.
-sigset_t handled_signals() noexcept {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int number : kEndingSignals) {
-        sigaddset(&set, number);
+const sigset_t& handled_signals() noexcept {
+    if (!g_handled_made) {
+        sigemptyset(&g_handled);
+        for (const int number : kEndingSignals) {
+            sigaddset(&g_handled, number);
+        }
+        for (const int number : kStopSignals) {
+            sigaddset(&g_handled, number);
+        }
+        sigaddset(&g_handled, SIGCONT);
+        g_handled_made = true;
     }
-    for (const int number : kStopSignals) {
-        sigaddset(&set, number);
-    }
-    sigaddset(&set, SIGCONT);
-    return set;
+    return g_handled;
 }
 
 // ---------------------------------------------------------------------------
@@ -197,8 +205,7 @@ std::array<bool, kHandledSignals.size()> g_replaced{};
 }  // namespace
 
 SignalsHeld::SignalsHeld() noexcept {
-    const sigset_t handled = handled_signals();
-    sigprocmask(SIG_BLOCK, &handled, &previous_);
+    sigprocmask(SIG_BLOCK, &handled_signals(), &previous_);
 }
 
 SignalsHeld::~SignalsHeld() {
