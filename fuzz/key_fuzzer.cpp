@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/key_decoder.hpp"
+#include "console/input_parser.hpp"
 #include "console/key_reader.hpp"
 
 namespace {
@@ -50,7 +50,7 @@ void check(bool holds, const char* rule) {
     }
 }
 
-// Returns whether the code is in the decoder's stated set.
+// Returns whether the code is in the input parser's stated set.
 bool valid_code(int code) {
     return code >= 0 && code <= 255;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "console/console.hpp"
-#include "console/key_decoder.hpp"
+#include "console/input_parser.hpp"
 
 namespace bubblesort {
 namespace {
@@ -28,7 +28,7 @@ public:
             }
             const Follows follows = what_follows();
             const ParsedInput found = parser_.parse(bytes_.data(), held_, follows);
-            take(found.used);
+            drop_front(found.used);
             if (found.what == Parsed::key && code == kNoInput) {
                 code = found.code;
             }
@@ -64,7 +64,7 @@ private:
     }
 
     // Drops the first n bytes held.
-    void take(std::size_t n) noexcept {
+    void drop_front(std::size_t n) noexcept {
         std::memmove(bytes_.data(), bytes_.data() + n, held_ - n);
         held_ -= n;
     }

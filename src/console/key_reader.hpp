@@ -32,7 +32,7 @@ protected:
 };
 
 struct KeyRead {
-    int code;              // the key's code (see the catalogue in key_decoder.hpp), or kNoInput
+    int code;              // the key's code (see the catalogue in input_parser.hpp), or kNoInput
     std::size_t consumed;  // bytes taken from the source, all of them used
 };
 
@@ -45,7 +45,7 @@ struct KeyRead {
 // byte, and then what it begins is read whole too (and so on), the first
 // key giving the code. A reply cut short (no byte of it within the pause)
 // is taken as ended. The code is kNoInput when the input ends before a key.
-// What the bytes are is the input parser's to say (key_decoder.hpp); the
+// What the bytes are is the input parser's to say (input_parser.hpp); the
 // reader tells it what follows them, asking wait_for_byte(0) whether the next
 // byte is there without waiting, which tells a mouse report, written whole,
 // from st's Ctrl+Delete (ESC [ M) and a key typed after it.

@@ -11,7 +11,7 @@
 // text is gathered and goes out in one write just before the key wait, with
 // the control sequences of console/colour_sequences.hpp (which lists them)
 // and no others, the default foreground written on its own after the key.
-// The key's bytes are decoded by the same decoder as on a POSIX terminal, so
+// The key's bytes are decoded by the same input parser as on a POSIX terminal, so
 // the program ends with the same code for the same key, and a report or
 // reply the terminal sends on its own ends no wait, as on a terminal.
 
@@ -23,7 +23,7 @@
 #include <optional>
 
 #include "console/colour_sequences.hpp"
-#include "console/key_decoder.hpp"
+#include "console/input_parser.hpp"
 #include "console/system_console.hpp"
 
 // The two functions' bodies are JavaScript, which clang-format would lay out as C++.

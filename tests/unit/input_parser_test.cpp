@@ -1,7 +1,7 @@
 // The input parser's table: bytes, what follows them, and what they are:
 // a key with its code, a report, more needed, or part of a reply, and how
 // many bytes it ends at.
-#include "console/key_decoder.hpp"
+#include "console/input_parser.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using testing::case_name;
 
 // Returns what a fresh parser finds at the start of text, given what follows.
 ParsedInput parse(const std::string& text, Follows follows) {
-    InputParser parser;
+    bubblesort::InputParser parser;
     return parser.parse(reinterpret_cast<const unsigned char*>(text.data()), text.size(), follows);
 }
 
@@ -29,9 +29,9 @@ struct InputCase {
     std::size_t used;
 };
 
-class Decoder : public ::testing::TestWithParam<InputCase> {};
+class InputParser : public ::testing::TestWithParam<InputCase> {};
 
-TEST_P(Decoder, TellsWhatTheBytesAreAndWhereTheyEnd) {
+TEST_P(InputParser, TellsWhatTheBytesAreAndWhereTheyEnd) {
     const InputCase& c = GetParam();
     const ParsedInput found = parse(c.bytes, c.follows);
     EXPECT_EQ(found.what, c.what);
@@ -51,7 +51,7 @@ constexpr Parsed kReplyPart = Parsed::reply_part;
 constexpr Parsed kNeedsMore = Parsed::more_needed;
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, Decoder,
+    Keys, InputParser,
     ::testing::Values(
         // Character keys are their own code.
         InputCase{"Letter", "a", kMore, kKey, 'a', 1},
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Bytes a terminal sends on its own: reports and replies, which are no key,
 // beside the keys that share a prefix with them.
 INSTANTIATE_TEST_SUITE_P(
-    Reports, Decoder,
+    Reports, InputParser,
     ::testing::Values(
         // Mouse reports: the oldest form takes three bytes after ESC [ M.
         InputCase{"OldestMouse", "\x1b[M !!q", kMore, kReport, 0, 6},
@@ -292,11 +292,11 @@ struct ReplyCase {
     std::size_t used;
 };
 
-class DecoderReply : public ::testing::TestWithParam<ReplyCase> {};
+class InputParserReply : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(DecoderReply, GoesOnWhereThePieceBeforeEnded) {
+TEST_P(InputParserReply, GoesOnWhereThePieceBeforeEnded) {
     const ReplyCase& c = GetParam();
-    InputParser parser;
+    bubblesort::InputParser parser;
     const auto* first = reinterpret_cast<const unsigned char*>(c.first.data());
     const ParsedInput begun = parser.parse(first, c.first.size(), kLater);
     ASSERT_EQ(begun.what, kReplyPart);
@@ -313,7 +313,7 @@ TEST_P(DecoderReply, GoesOnWhereThePieceBeforeEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pieces, DecoderReply,
+    Pieces, InputParserReply,
     ::testing::Values(ReplyCase{"SequenceEnds", "\x1b[?1;",
                                 "2c"
                                 "q",
@@ -343,9 +343,9 @@ struct TogetherCase {
     int code;
 };
 
-class DecoderTogether : public ::testing::TestWithParam<TogetherCase> {};
+class InputParserTogether : public ::testing::TestWithParam<TogetherCase> {};
 
-TEST_P(DecoderTogether, GivesTheFirstKeyAmongThem) {
+TEST_P(InputParserTogether, GivesTheFirstKeyAmongThem) {
     const TogetherCase& c = GetParam();
     const KeyInBytes key =
         key_in(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
@@ -354,7 +354,7 @@ TEST_P(DecoderTogether, GivesTheFirstKeyAmongThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Events, DecoderTogether,
+    Events, InputParserTogether,
     ::testing::Values(
         TogetherCase{"Letter", "q", true, 'q'}, TogetherCase{"FirstOfTwoKeys", "ab", true, 'a'},
         TogetherCase{"EscapeAlone", "\x1b", true, 27}, TogetherCase{"CutUtf8", "\xe2\x82", true, 0},
@@ -375,9 +375,9 @@ struct SplitCase {
     Parsed what = kKey;
 };
 
-class DecoderSplit : public ::testing::TestWithParam<SplitCase> {};
+class InputParserSplit : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(DecoderSplit, ByteByByteGivesTheSameAsWhole) {
+TEST_P(InputParserSplit, ByteByByteGivesTheSameAsWhole) {
     const std::string& bytes = GetParam().bytes;
     const ParsedInput whole = parse(bytes, kMore);
     ASSERT_EQ(whole.used, bytes.size());
@@ -393,7 +393,7 @@ TEST_P(DecoderSplit, ByteByByteGivesTheSameAsWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, DecoderSplit,
+    Sequences, InputParserSplit,
     ::testing::Values(
         SplitCase{"Up", "\x1b[A"}, SplitCase{"F1", "\x1bOP"}, SplitCase{"F5", "\x1b[15~"},
         SplitCase{"CtrlUp", "\x1b[1;5A"}, SplitCase{"CtrlShiftF12", "\x1b[24;6~"},

@@ -1,4 +1,4 @@
-#include "console/key_decoder.hpp"
+#include "console/input_parser.hpp"
 
 #include <array>
 
