@@ -28,7 +28,14 @@ const { execFileSync } = require("node:child_process");
 const { writeFileSync } = require("node:fs");
 const { join } = require("node:path");
 const { pathToFileURL } = require("node:url");
-const { launch, newTab, load, recordPage, serve, statusReads } = require("../tests/web/browser.cjs");
+const {
+    launch,
+    newTab,
+    load,
+    recordPage,
+    serve,
+    statusReads,
+} = require("../tests/web/browser.cjs");
 const { startWebKit, Tab } = require("../tests/web/webkit.cjs");
 
 const kSizeTarget = 100 * 1000; // bytes, gzipped
@@ -112,7 +119,10 @@ function readTimes() {
     if (window.bubblesortTimes.lastRowShown === undefined) {
         return null;
     }
-    return { ...window.bubblesortTimes, parsed: performance.getEntriesByType("navigation")[0].domInteractive };
+    return {
+        ...window.bubblesortTimes,
+        parsed: performance.getEntriesByType("navigation")[0].domInteractive,
+    };
 }
 
 // Returns a loader of pages in Chromium or Firefox (engine): load(which,
@@ -124,11 +134,15 @@ async function puppeteerLoader(engine, urls, lastRow) {
         async load(which, screen) {
             const session = await newTab(started.browser, viewportOf(engine, screen));
             await load(session.tab, urls[which], 1, 0, markTimes, lastRow);
-            await session.tab.waitForFunction(() => window.bubblesortTimes.lastRowShown !== undefined,
-                                              { timeout: 30000, polling: 10 });
+            await session.tab.waitForFunction(
+                () => window.bubblesortTimes.lastRowShown !== undefined,
+                { timeout: 30000, polling: 10 },
+            );
             const times = await session.tab.evaluate(readTimes);
             if (session.errors.length > 0) {
-                throw new Error(`${urls[which]} wrote errors to the console: ${session.errors.join("; ")}`);
+                throw new Error(
+                    `${urls[which]} wrote errors to the console: ${session.errors.join("; ")}`,
+                );
             }
             await session.tab.close();
             return times;
@@ -169,7 +183,11 @@ async function webkitLoader(paths, lastRow) {
             if (screen.mobile) {
                 await tab.intoFrame();
             }
-            await tab.waitFor(`() => window.bubblesortTimes?.lastRowShown !== undefined`, [], 30000);
+            await tab.waitFor(
+                `() => window.bubblesortTimes?.lastRowShown !== undefined`,
+                [],
+                30000,
+            );
             const times = await tab.evaluate(readTimes);
             if (screen.mobile) {
                 await tab.top();
@@ -214,7 +232,9 @@ async function main() {
     const [mode, pagePath, floorPath, xtermDir, webDir, loadsText] = process.argv.slice(2);
     const loads = Number(loadsText);
     if (!["measure", "try"].includes(mode) || !(loads >= 1) || !webDir) {
-        console.error("usage: web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR LOADS");
+        console.error(
+            "usage: web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR LOADS",
+        );
         process.exit(2);
     }
     // What the program writes for second 1, recorded from the page itself.
@@ -234,9 +254,22 @@ async function main() {
     }
     const bytesFile = `${floorPath}.bytes`;
     writeFileSync(bytesFile, table);
-    execFileSync(process.execPath, [join(webDir, "make_page.mjs"), "--floor", floorPath, xtermDir, webDir, bytesFile]);
-    const rows = table.toString("latin1").replace(/\x1b\[[0-9;]*m/g, "").split("\r\n");
-    const lastRow = rows.filter((row) => row.length > 0).pop().trimEnd();
+    execFileSync(process.execPath, [
+        join(webDir, "make_page.mjs"),
+        "--floor",
+        floorPath,
+        xtermDir,
+        webDir,
+        bytesFile,
+    ]);
+    const rows = table
+        .toString("latin1")
+        .replace(/\x1b\[[0-9;]*m/g, "")
+        .split("\r\n");
+    const lastRow = rows
+        .filter((row) => row.length > 0)
+        .pop()
+        .trimEnd();
 
     // Gzipped as gzip -9 does it (a static host's precompressed file).
     const gzipped = (path) => execFileSync("gzip", ["-9", "-n", "-c", path]).length;
@@ -246,8 +279,10 @@ async function main() {
     const verdict = (met) => (judged ? (met ? " met" : " MISSED") : "");
     let missed = judged && pageSize > kSizeTarget;
     console.log(`web page against its floor: ${loads} paired loads in each engine and screen`);
-    console.log(`page size gzipped: ${pageSize} bytes (the floor's ${floorSize})` +
-                (judged ? `, target <= ${kSizeTarget}:${verdict(pageSize <= kSizeTarget)}` : ""));
+    console.log(
+        `page size gzipped: ${pageSize} bytes (the floor's ${floorSize})` +
+            (judged ? `, target <= ${kSizeTarget}:${verdict(pageSize <= kSizeTarget)}` : ""),
+    );
 
     const paths = { page: pagePath, floor: floorPath };
     const urls = { page: pathToFileURL(pagePath).href, floor: pathToFileURL(floorPath).href };
@@ -265,19 +300,28 @@ async function main() {
                 const shownPage = median(pageTimes.map((t) => t.lastRowShown));
                 const shownFloor = median(floorTimes.map((t) => t.lastRowShown));
                 missed ||= judged && ratio > kTimeTarget;
-                console.log(`${name}, ${screen.name}: navigation to the last row shown, median: page ` +
-                            `${ms(shownPage)}, floor ${ms(shownFloor)}; median ratio ${ratio.toFixed(3)}` +
-                            (judged ? `, target <= ${kTimeTarget}:${verdict(ratio <= kTimeTarget)}` : ""));
+                console.log(
+                    `${name}, ${screen.name}: navigation to the last row shown, median: page ` +
+                        `${ms(shownPage)}, floor ${ms(shownFloor)}; median ratio ${ratio.toFixed(3)}` +
+                        (judged
+                            ? `, target <= ${kTimeTarget}:${verdict(ratio <= kTimeTarget)}`
+                            : ""),
+                );
                 // Where the page's time goes, each step's median from the one before.
-                const step = (times, from, to) => median(times.map((t) => t[to] - (from ? t[from] : 0)));
-                console.log(`  page: Emscripten's script read and run ${ms(step(pageTimes, null, "programScript"))}, ` +
-                            `to the page's script's start ${ms(step(pageTimes, "programScript", "programStart"))}, ` +
-                            `the WebAssembly instantiated, the terminal's code run and the terminal open ` +
-                            `${ms(step(pageTimes, "programStart", "instantiated"))}, the program run to its write ` +
-                            `${ms(step(pageTimes, "instantiated", "firstWrite"))}, the table parsed and drawn ` +
-                            `${ms(step(pageTimes, "firstWrite", "lastRowShown"))}`);
-                console.log(`  floor: its document parsed, the terminal's code run and the bytes written ` +
-                            `${ms(step(floorTimes, null, "parsed"))}; drawn ${ms(step(floorTimes, "parsed", "lastRowShown"))} later`);
+                const step = (times, from, to) =>
+                    median(times.map((t) => t[to] - (from ? t[from] : 0)));
+                console.log(
+                    `  page: Emscripten's script read and run ${ms(step(pageTimes, null, "programScript"))}, ` +
+                        `to the page's script's start ${ms(step(pageTimes, "programScript", "programStart"))}, ` +
+                        `the WebAssembly instantiated, the terminal's code run and the terminal open ` +
+                        `${ms(step(pageTimes, "programStart", "instantiated"))}, the program run to its write ` +
+                        `${ms(step(pageTimes, "instantiated", "firstWrite"))}, the table parsed and drawn ` +
+                        `${ms(step(pageTimes, "firstWrite", "lastRowShown"))}`,
+                );
+                console.log(
+                    `  floor: its document parsed, the terminal's code run and the bytes written ` +
+                        `${ms(step(floorTimes, null, "parsed"))}; drawn ${ms(step(floorTimes, "parsed", "lastRowShown"))} later`,
+                );
             }
         } finally {
             await loader.close();

@@ -42,7 +42,8 @@ function scriptText(code) {
 // comment that points at its source map (which the page does not have).
 function terminalClass() {
     const code = read(join(xtermDir, "lib", "xterm.mjs"));
-    const ending = /export\s*\{\s*([\w$]+)\s+as\s+Terminal\s*\}\s*;?\s*(\/\/# sourceMappingURL=\S*\s*)?$/;
+    const ending =
+        /export\s*\{\s*([\w$]+)\s+as\s+Terminal\s*\}\s*;?\s*(\/\/# sourceMappingURL=\S*\s*)?$/;
     const match = code.match(ending);
     if (!match) {
         throw new Error("xterm.mjs does not end in the export of Terminal this page expects");
@@ -67,7 +68,11 @@ function ownScript(code) {
         const piece = code.slice(token.start, token.end);
         if (/[\n\r\u2028\u2029]/.test(between)) {
             text += "\n";
-        } else if (between.length > 0 && !tight.includes(text.slice(-1)) && !tight.includes(piece[0])) {
+        } else if (
+            between.length > 0 &&
+            !tight.includes(text.slice(-1)) &&
+            !tight.includes(piece[0])
+        ) {
             text += " ";
         }
         text += piece;
@@ -79,9 +84,22 @@ function ownScript(code) {
 // xterm.js's names of the sixteen slots of its theme, in the order of the
 // terminal's colour sequences; what each slot shows is palette.json's.
 const kThemeSlots = [
-    "black", "red", "green", "yellow", "blue", "magenta", "cyan", "white",
-    "brightBlack", "brightRed", "brightGreen", "brightYellow",
-    "brightBlue", "brightMagenta", "brightCyan", "brightWhite",
+    "black",
+    "red",
+    "green",
+    "yellow",
+    "blue",
+    "magenta",
+    "cyan",
+    "white",
+    "brightBlack",
+    "brightRed",
+    "brightGreen",
+    "brightYellow",
+    "brightBlue",
+    "brightMagenta",
+    "brightCyan",
+    "brightWhite",
 ];
 
 // Returns palette.json as xterm.js's theme, in JavaScript: the sixteen
@@ -89,7 +107,10 @@ const kThemeSlots = [
 function themeScript() {
     const { colours, background, foreground } = JSON.parse(read(join(webDir, "palette.json")));
     const theme = Object.fromEntries(kThemeSlots.map((slot, i) => [slot, colours[i].hex]));
-    Object.assign(theme, { background: colours[background].hex, foreground: colours[foreground].hex });
+    Object.assign(theme, {
+        background: colours[background].hex,
+        foreground: colours[foreground].hex,
+    });
     theme.cursor = theme.foreground;
     return JSON.stringify(theme);
 }

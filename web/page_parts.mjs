@@ -48,8 +48,12 @@ export function styleText(css) {
             const after = css[end];
             if (comment.includes("@license")) {
                 text += comment;
-            } else if (before !== undefined && after !== undefined && !apart.includes(before) &&
-                       !apart.includes(after)) {
+            } else if (
+                before !== undefined &&
+                after !== undefined &&
+                !apart.includes(before) &&
+                !apart.includes(after)
+            ) {
                 text += "/**/";
             }
             i = end;

@@ -29,9 +29,13 @@ terminal.onData((data) => {
     dataSinceKeyDown = true;
     pressed(data);
 });
-terminal.textarea.addEventListener("keydown", () => {
-    dataSinceKeyDown = false;
-}, true);
+terminal.textarea.addEventListener(
+    "keydown",
+    () => {
+        dataSinceKeyDown = false;
+    },
+    true,
+);
 terminal.textarea.addEventListener("input", (event) => {
     if (event.inputType === "insertText" && event.data && !event.isComposing && !dataSinceKeyDown) {
         dataSinceKeyDown = true;

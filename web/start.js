@@ -61,4 +61,5 @@ function startProgram() {
 
 // Emscripten's script stops with an uncaught error where WebAssembly is
 // missing, so it is not asked to start then.
-const started = typeof WebAssembly === "object" ? startProgram() : Promise.reject(new Error("no WebAssembly"));
+const started =
+    typeof WebAssembly === "object" ? startProgram() : Promise.reject(new Error("no WebAssembly"));

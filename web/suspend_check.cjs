@@ -41,14 +41,18 @@ async function run(path) {
 run(process.argv[2]).then(
     ({ status, asked, written }) => {
         if (status !== kExitStatus || asked !== 1 || written === 0) {
-            console.error(`suspend check: exit status ${status} after ${asked} key waits and ${written} bytes; ` +
-                          `expected ${kExitStatus} after one wait`);
+            console.error(
+                `suspend check: exit status ${status} after ${asked} key waits and ${written} bytes; ` +
+                    `expected ${kExitStatus} after one wait`,
+            );
             process.exit(1);
         }
     },
     (error) => {
-        console.error(`suspend check: the program failed at its key wait, where a function on the stack ` +
-                      `is not in the ASYNCIFY_ONLY list (web/CMakeLists.txt): ${error?.stack ?? error}`);
+        console.error(
+            `suspend check: the program failed at its key wait, where a function on the stack ` +
+                `is not in the ASYNCIFY_ONLY list (web/CMakeLists.txt): ${error?.stack ?? error}`,
+        );
         process.exit(1);
     },
 );

@@ -41,8 +41,11 @@ function room() {
     const style = getComputedStyle(main);
     const status = getComputedStyle(statusLine);
     const across = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
-    const down = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom) +
-        statusLine.getBoundingClientRect().height + parseFloat(status.marginTop) +
+    const down =
+        parseFloat(style.paddingTop) +
+        parseFloat(style.paddingBottom) +
+        statusLine.getBoundingClientRect().height +
+        parseFloat(status.marginTop) +
         parseFloat(status.marginBottom);
     return { width: page.clientWidth - across, height: page.clientHeight - down };
 }

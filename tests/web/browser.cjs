@@ -113,7 +113,9 @@ async function serve(pagePath, { csp = null, before = null, frame = {} } = {}) {
     if (before) {
         // A script of the test's, run before the page's own as a browser's
         // preload script would be, for a driver that has none.
-        page = Buffer.from(page.toString("utf8").replace("<head>", () => `<head>\n<script>${before}</script>`));
+        page = Buffer.from(
+            page.toString("utf8").replace("<head>", () => `<head>\n<script>${before}</script>`),
+        );
     }
     const { width = 360, height = 420, sandbox = true } = frame;
     // A screen's frame has no border, so that the page inside it has the whole size.
@@ -135,7 +137,9 @@ async function serve(pagePath, { csp = null, before = null, frame = {} } = {}) {
         } else if (path === "/host.html") {
             response.writeHead(200, headers).end(host);
         } else if (path === "/blank.html") {
-            response.writeHead(200, headers).end('<!DOCTYPE html>\n<html lang="en"><title>blank</title></html>');
+            response
+                .writeHead(200, headers)
+                .end('<!DOCTYPE html>\n<html lang="en"><title>blank</title></html>');
         } else {
             response.writeHead(404).end();
         }
@@ -144,10 +148,11 @@ async function serve(pagePath, { csp = null, before = null, frame = {} } = {}) {
     const { port } = server.address();
     return {
         url: (path) => `http://127.0.0.1:${port}/${path}`,
-        close: () => new Promise((resolve) => {
-            server.close(resolve);
-            server.closeAllConnections();
-        }),
+        close: () =>
+            new Promise((resolve) => {
+                server.close(resolve);
+                server.closeAllConnections();
+            }),
     };
 }
 
@@ -177,7 +182,9 @@ function recordPage(pinnedMs, firstKey = null) {
                     },
                     terminalKey() {
                         // firstKey, when given, is what the terminal sends first.
-                        const next = firstKey ? Promise.resolve(Uint8Array.from(firstKey)) : terminalKey();
+                        const next = firstKey
+                            ? Promise.resolve(Uint8Array.from(firstKey))
+                            : terminalKey();
                         firstKey = null;
                         return next.then((bytes) => {
                             record.keys.push(Array.from(bytes));
@@ -216,8 +223,20 @@ async function newTab(browser, viewport = { width: 1000, height: 700 }) {
 // extraMs within it; null leaves the clock alone), recording the program's
 // writes and keys. then, a function, runs in the page after the recording is
 // set up, with thenArgument; firstKey, bytes, is read before the first key.
-async function load(tab, url, second, extraMs = 0, then = null, thenArgument = null, firstKey = null) {
-    await tab.evaluateOnNewDocument(recordPage, second === null ? null : second * 1000 + extraMs, firstKey);
+async function load(
+    tab,
+    url,
+    second,
+    extraMs = 0,
+    then = null,
+    thenArgument = null,
+    firstKey = null,
+) {
+    await tab.evaluateOnNewDocument(
+        recordPage,
+        second === null ? null : second * 1000 + extraMs,
+        firstKey,
+    );
     if (then) {
         await tab.evaluateOnNewDocument(then, thenArgument);
     }
@@ -227,7 +246,8 @@ async function load(tab, url, second, extraMs = 0, then = null, thenArgument = n
 // Waits until the line under the terminal reads text (a string or a RegExp),
 // and returns what it reads.
 async function statusReads(tab, text, timeout = 20000) {
-    const pattern = typeof text === "string" ? `^${text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$` : text.source;
+    const pattern =
+        typeof text === "string" ? `^${text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$` : text.source;
     await tab.waitForFunction(
         (source) => new RegExp(source).test(document.getElementById("status").textContent),
         { timeout, polling: 20 },

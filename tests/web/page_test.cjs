@@ -46,15 +46,20 @@ const pageUrl = pathToFileURL(pagePath || "").href;
 
 // The page's palette (web/palette.json), in the order of the terminal's
 // colour sequences, and the terminal's default foreground.
-const kPaletteFile = JSON.parse(readFileSync(join(__dirname, "..", "..", "web", "palette.json"), "utf8"));
+const kPaletteFile = JSON.parse(
+    readFileSync(join(__dirname, "..", "..", "web", "palette.json"), "utf8"),
+);
 const kPalette = kPaletteFile.colours.map((colour) => colour.hex);
 const kDefaultForeground = kPalette[kPaletteFile.foreground];
 
 // The control sequences the program may send (console/colour_sequences.hpp,
 // printed by the native reference): the colours', and last the default
 // foreground's, which ends every run.
-const kSequences = execFileSync(process.env.BUBBLESORT_NATIVE_REFERENCE || "false", ["sequences"],
-                                { encoding: "utf8" }).trim().split("\n");
+const kSequences = execFileSync(process.env.BUBBLESORT_NATIVE_REFERENCE || "false", ["sequences"], {
+    encoding: "utf8",
+})
+    .trim()
+    .split("\n");
 const kResetColour = Array.from(Buffer.from(kSequences[kSequences.length - 1], "hex"));
 
 // The engine the cases run in, and a case it cannot drive: prints why and
@@ -107,12 +112,19 @@ function cellsOf(bytes) {
                 } else if (parameter === 39) {
                     colour = kDefaultForeground;
                 } else {
-                    assert.equal(parameter, 22, `an SGR parameter the program does not send: ${parameter}`);
+                    assert.equal(
+                        parameter,
+                        22,
+                        `an SGR parameter the program does not send: ${parameter}`,
+                    );
                 }
             }
             i += match[0].length - 1;
         } else {
-            assert.ok(c >= " " && c <= "~", `a control byte the program does not send at byte ${i}`);
+            assert.ok(
+                c >= " " && c <= "~",
+                `a control byte the program does not send at byte ${i}`,
+            );
             rows[row][column++] = { character: c, colour };
         }
     }
@@ -127,7 +139,12 @@ function cellsOf(bytes) {
 async function shownCells(tab) {
     return tab.evaluate(() => {
         const hex = (rgb) =>
-            "#" + rgb.match(/\d+/g).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, "0")).join("");
+            "#" +
+            rgb
+                .match(/\d+/g)
+                .slice(0, 3)
+                .map((n) => Number(n).toString(16).padStart(2, "0"))
+                .join("");
         return [...document.querySelectorAll(".xterm-rows > div")].map((rowElement) => {
             const cells = [];
             const walk = (node) => {
@@ -135,8 +152,11 @@ async function shownCells(tab) {
                     const style = getComputedStyle(node.parentElement);
                     const colour = hex(style.color);
                     for (const character of node.textContent) {
-                        cells.push({ character: character === "\u00a0" ? " " : character, colour,
-                                     weight: style.fontWeight });
+                        cells.push({
+                            character: character === "\u00a0" ? " " : character,
+                            colour,
+                            weight: style.fontWeight,
+                        });
                     }
                 } else {
                     node.childNodes.forEach(walk);
@@ -150,7 +170,12 @@ async function shownCells(tab) {
 
 // Returns the text of rows of cells, each row without its trailing spaces.
 function textOf(rows) {
-    return rows.map((cells) => cells.map((cell) => cell.character).join("").trimEnd());
+    return rows.map((cells) =>
+        cells
+            .map((cell) => cell.character)
+            .join("")
+            .trimEnd(),
+    );
 }
 
 // Waits until the terminal shows rows of text as its first rows.
@@ -158,7 +183,8 @@ async function waitForRows(tab, rows) {
     await tab.waitForFunction(
         (wanted) => {
             const shown = [...document.querySelectorAll(".xterm-rows > div")].map((row) =>
-                row.textContent.replace(/\u00a0/g, " ").trimEnd());
+                row.textContent.replace(/\u00a0/g, " ").trimEnd(),
+            );
             return wanted.every((text, i) => shown[i] === text);
         },
         { timeout: 20000, polling: 20 },
@@ -241,7 +267,11 @@ async function tableCase(browser, second) {
     assert.equal(await statusReads(tab, /^exit status/), `exit status ${native.status}`);
     record = await recordOf(tab);
     assert.equal(record.writes.length, 2, "the colour reset, written on its own at the end");
-    assert.equal(hexOf(record.writes.flat()), hexOf(native.bytes), "every byte, as the native program's");
+    assert.equal(
+        hexOf(record.writes.flat()),
+        hexOf(native.bytes),
+        "every byte, as the native program's",
+    );
     checkQuiet(session);
 }
 
@@ -262,7 +292,11 @@ async function backgroundCompileCase(browser) {
     await session.tab.keyboard.press("q");
     assert.equal(await statusReads(session.tab, /^exit status/), `exit status ${native.status}`);
     const record = await recordOf(session.tab);
-    assert.equal(hexOf(record.writes.flat()), hexOf(native.bytes), "every byte, as the native program's");
+    assert.equal(
+        hexOf(record.writes.flat()),
+        hexOf(native.bytes),
+        "every byte, as the native program's",
+    );
     checkQuiet(session);
 }
 
@@ -352,7 +386,11 @@ async function keysCase(browser) {
         const native = nativeRun(1, Array.from(Buffer.from(sent || "00", "hex")));
         const line = `${key.name}: sent ${sent}, ${shown}, native ${native.status}`;
         console.log(line);
-        if (sent !== key.bytes || shown !== `exit status ${key.status}` || native.status !== key.status) {
+        if (
+            sent !== key.bytes ||
+            shown !== `exit status ${key.status}` ||
+            native.status !== key.status
+        ) {
             failures.push(`${line}; expected ${key.bytes} and ${key.status}`);
         }
         checkQuiet(session);
@@ -372,7 +410,11 @@ async function eventsCase(browser) {
     await waitForRows(tab, table);
     const stillWaiting = async (what) => {
         await new Promise((resolve) => setTimeout(resolve, 150));
-        assert.equal(await tab.$eval("#status", (e) => e.textContent), "press any key", `after ${what}`);
+        assert.equal(
+            await tab.$eval("#status", (e) => e.textContent),
+            "press any key",
+            `after ${what}`,
+        );
         const record = await recordOf(tab);
         assert.equal(record.keys.length, 0, `no key read after ${what}`);
         await waitForRows(tab, table);
@@ -459,24 +501,40 @@ async function layoutOf(tab, tableRows) {
 // columns filling the width to within 15 %, or the rows the height to 10 %).
 function checkWhole(layout, where, table) {
     const inside = (b, what) => {
-        assert.ok(b.left >= -0.5 && b.top >= -0.5 && b.right <= layout.width + 0.5 &&
-                  b.bottom <= layout.height + 0.5, `${where}: ${what} is on the screen: ${JSON.stringify(b)}`);
+        assert.ok(
+            b.left >= -0.5 &&
+                b.top >= -0.5 &&
+                b.right <= layout.width + 0.5 &&
+                b.bottom <= layout.height + 0.5,
+            `${where}: ${what} is on the screen: ${JSON.stringify(b)}`,
+        );
     };
-    assert.ok(layout.scrollWidth <= layout.width && layout.scrollHeight <= layout.height,
-              `${where}: nothing to scroll (${layout.scrollWidth}x${layout.scrollHeight})`);
+    assert.ok(
+        layout.scrollWidth <= layout.width && layout.scrollHeight <= layout.height,
+        `${where}: nothing to scroll (${layout.scrollWidth}x${layout.scrollHeight})`,
+    );
     assert.equal(layout.rows.length, table.length, `${where}: every row drawn`);
     layout.rows.forEach((row, i) => {
-        assert.equal(row.text.replace(/\u00a0/g, " ").trimEnd(), table[i], `${where}: row ${i}'s text`);
+        assert.equal(
+            row.text.replace(/\u00a0/g, " ").trimEnd(),
+            table[i],
+            `${where}: row ${i}'s text`,
+        );
         inside(row, `row ${i}`);
-        assert.ok(row.right <= layout.terminal.right + 0.5 && row.bottom <= layout.terminal.bottom + 0.5,
-                  `${where}: row ${i} is not cut off by the terminal's box`);
+        assert.ok(
+            row.right <= layout.terminal.right + 0.5 && row.bottom <= layout.terminal.bottom + 0.5,
+            `${where}: row ${i} is not cut off by the terminal's box`,
+        );
     });
     inside(layout.status, "the line under the terminal");
     assert.ok(layout.fontSize <= 16, `${where}: at most 16 px`);
     // The table's 64 columns, not the columns the terminal gains beside them.
     const tableWidth = Math.max(...layout.rows.map((row) => row.right - row.left));
     const fills = tableWidth >= layout.width * 0.85 || layout.status.bottom >= layout.height * 0.9;
-    assert.ok(layout.fontSize === 16 || fills, `${where}: ${layout.fontSize} px is the largest that fits`);
+    assert.ok(
+        layout.fontSize === 16 || fills,
+        `${where}: ${layout.fontSize} px is the largest that fits`,
+    );
 }
 
 // The screens of phones held upright and sideways, tablets and desktops.
@@ -519,27 +577,44 @@ async function layoutCase(browser) {
         const session = await openPage(browser, 1, 0, viewportOf(screen));
         const { tab } = session;
         await waitForRows(tab, table);
-        await untilHolds(async () => checkWhole(await layoutOf(tab, table.length), screen.name, table));
+        await untilHolds(async () =>
+            checkWhole(await layoutOf(tab, table.length), screen.name, table),
+        );
         const turned = { ...screen, width: screen.height, height: screen.width };
         await tab.setViewport(viewportOf(turned));
-        await tab.waitForFunction((w) => document.documentElement.clientWidth === w, {}, turned.width);
+        await tab.waitForFunction(
+            (w) => document.documentElement.clientWidth === w,
+            {},
+            turned.width,
+        );
         await untilHolds(async () =>
-            checkWhole(await layoutOf(tab, table.length), `${screen.name} turned`, table));
+            checkWhole(await layoutOf(tab, table.length), `${screen.name} turned`, table),
+        );
         if (screen.mobile) {
             await tab.evaluate(() => document.activeElement.blur());
             const box = await (await tab.$(".xterm-screen")).boundingBox();
             await tab.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
             const field = await tab.evaluate(() => ({
-                focused: document.activeElement?.classList.contains("xterm-helper-textarea") ?? false,
-                fontSize: parseFloat(getComputedStyle(document.querySelector(".xterm-helper-textarea")).fontSize),
+                focused:
+                    document.activeElement?.classList.contains("xterm-helper-textarea") ?? false,
+                fontSize: parseFloat(
+                    getComputedStyle(document.querySelector(".xterm-helper-textarea")).fontSize,
+                ),
             }));
             assert.ok(field.focused, `${screen.name}: a tap focuses the terminal's field`);
-            assert.ok(field.fontSize >= 16, `${screen.name}: the field's font is ${field.fontSize} px`);
+            assert.ok(
+                field.fontSize >= 16,
+                `${screen.name}: the field's font is ${field.fontSize} px`,
+            );
             await new Promise((resolve) => setTimeout(resolve, 100));
             assert.equal((await recordOf(tab)).keys.length, 0, `${screen.name}: a tap is no key`);
         }
         await tab.keyboard.press("q");
-        assert.equal(await statusReads(tab, /^exit status/), `exit status ${native.status}`, screen.name);
+        assert.equal(
+            await statusReads(tab, /^exit status/),
+            `exit status ${native.status}`,
+            screen.name,
+        );
         checkQuiet(session);
         await session.tab.close();
     }
@@ -566,9 +641,12 @@ async function insertedTextCase(browser) {
         const native = nativeRun(1, Array.from(Buffer.from(character.text, "utf8")));
         const line = `${character.name}: sent ${sent}, ${shown}, native ${native.status}`;
         console.log(line);
-        if (sent !== Buffer.from(character.text, "utf8").toString("hex") ||
-            shown !== `exit status ${character.status}` || native.status !== character.status ||
-            record.keys.length !== 1) {
+        if (
+            sent !== Buffer.from(character.text, "utf8").toString("hex") ||
+            shown !== `exit status ${character.status}` ||
+            native.status !== character.status ||
+            record.keys.length !== 1
+        ) {
             failures.push(`${line}; expected ${character.status}, one key`);
         }
         checkQuiet(session);
@@ -589,7 +667,11 @@ async function compositionCase(browser) {
     const client = await tab.createCDPSession();
     await client.send("Input.imeSetComposition", { text: "´", selectionStart: 1, selectionEnd: 1 });
     await new Promise((resolve) => setTimeout(resolve, 150));
-    assert.equal(await tab.$eval("#status", (e) => e.textContent), "press any key", "during the composition");
+    assert.equal(
+        await tab.$eval("#status", (e) => e.textContent),
+        "press any key",
+        "during the composition",
+    );
     await client.send("Input.insertText", { text: "é" });
     await client.detach();
     const native = nativeRun(1, [0xc3, 0xa9]);
@@ -614,35 +696,68 @@ async function frameCase(browser) {
         await tab.goto(server.url("host.html"), { waitUntil: "load" });
         const frame = tab.frames().find((f) => f.url().endsWith("/bubblesort.html"));
         assert.ok(frame, "the frame is there");
-        await frame.waitForFunction(() => document.getElementById("status")?.textContent === "press any key",
-                                    { timeout: 20000, polling: 20 });
+        await frame.waitForFunction(
+            () => document.getElementById("status")?.textContent === "press any key",
+            { timeout: 20000, polling: 20 },
+        );
         const native = nativeRun(1, [0x71]);
         const table = textOf(cellsOf(native.bytes));
-        await frame.waitForFunction((rows) => {
-            const shown = [...document.querySelectorAll(".xterm-rows > div")].map((row) =>
-                row.textContent.replace(/\u00a0/g, " ").trimEnd());
-            return rows.every((text, i) => shown[i] === text);
-        }, { timeout: 20000, polling: 20 }, table);
-        assert.equal(await tab.evaluate(() => document.activeElement.id), "notes", "the host's field keeps the focus");
+        await frame.waitForFunction(
+            (rows) => {
+                const shown = [...document.querySelectorAll(".xterm-rows > div")].map((row) =>
+                    row.textContent.replace(/\u00a0/g, " ").trimEnd(),
+                );
+                return rows.every((text, i) => shown[i] === text);
+            },
+            { timeout: 20000, polling: 20 },
+            table,
+        );
+        assert.equal(
+            await tab.evaluate(() => document.activeElement.id),
+            "notes",
+            "the host's field keeps the focus",
+        );
         await tab.keyboard.type("no key");
         await new Promise((resolve) => setTimeout(resolve, 150));
-        assert.equal(await tab.$eval("#notes", (e) => e.value), "no key", "the host's typing stays in the host");
-        assert.equal(await frame.$eval("#status", (e) => e.textContent), "press any key", "after the host's typing");
-        await untilHolds(async () => checkWhole(await layoutOf(frame, table.length), "in the frame", table));
+        assert.equal(
+            await tab.$eval("#notes", (e) => e.value),
+            "no key",
+            "the host's typing stays in the host",
+        );
+        assert.equal(
+            await frame.$eval("#status", (e) => e.textContent),
+            "press any key",
+            "after the host's typing",
+        );
+        await untilHolds(async () =>
+            checkWhole(await layoutOf(frame, table.length), "in the frame", table),
+        );
         const box = await (await tab.$("iframe")).boundingBox();
         await tab.mouse.click(box.x + box.width / 2, box.y + 40);
         // The frame's document may live in a process of its own: the focus
         // reaches it a moment after the click, as a person's key would.
-        await frame.waitForFunction(() => document.hasFocus() &&
-            document.activeElement?.classList.contains("xterm-helper-textarea"), { timeout: 20000, polling: 20 });
+        await frame.waitForFunction(
+            () =>
+                document.hasFocus() &&
+                document.activeElement?.classList.contains("xterm-helper-textarea"),
+            { timeout: 20000, polling: 20 },
+        );
         await tab.keyboard.press("q");
-        await frame.waitForFunction(() => /^exit status/.test(document.getElementById("status").textContent),
-                                    { timeout: 20000, polling: 20 });
-        assert.equal(await frame.$eval("#status", (e) => e.textContent), `exit status ${native.status}`);
+        await frame.waitForFunction(
+            () => /^exit status/.test(document.getElementById("status").textContent),
+            { timeout: 20000, polling: 20 },
+        );
+        assert.equal(
+            await frame.$eval("#status", (e) => e.textContent),
+            `exit status ${native.status}`,
+        );
         assert.deepEqual(session.errors, [], "the pages wrote errors to the console");
         // The host page's own icon, "data:,", is the host's, not the frame's.
-        const others = session.requests.filter((url) => url !== "data:," &&
-            !["host.html", "bubblesort.html"].some((name) => url === server.url(name)));
+        const others = session.requests.filter(
+            (url) =>
+                url !== "data:," &&
+                !["host.html", "bubblesort.html"].some((name) => url === server.url(name)),
+        );
         assert.deepEqual(others, [], "the pages made other requests");
     } finally {
         await server.close();
@@ -688,8 +803,13 @@ async function refusedCompileCase(browser) {
     try {
         const session = await newTab(browser);
         // The browser's own report of the refusal is no error of the page's.
-        const sentence = await failureShown(session, server.url("bubblesort.html"), null, null,
-                                            /^(Error: )?Content-Security-Policy: /);
+        const sentence = await failureShown(
+            session,
+            server.url("bubblesort.html"),
+            null,
+            null,
+            /^(Error: )?Content-Security-Policy: /,
+        );
         assert.match(sentence, /refused to compile the program's WebAssembly/);
     } finally {
         await server.close();
@@ -718,9 +838,16 @@ async function reportCase(browser) {
     const { tab } = session;
     await load(tab, pageUrl, 1, 0, null, null, [0x1b, 0x5b, 0x49]);
     await statusReads(tab, "press any key");
-    await tab.waitForFunction(() => window.bubblesortRecord.keys.length === 1, { timeout: 10000, polling: 20 });
+    await tab.waitForFunction(() => window.bubblesortRecord.keys.length === 1, {
+        timeout: 10000,
+        polling: 20,
+    });
     await new Promise((resolve) => setTimeout(resolve, 150));
-    assert.equal(await tab.$eval("#status", (e) => e.textContent), "press any key", "after the report");
+    assert.equal(
+        await tab.$eval("#status", (e) => e.textContent),
+        "press any key",
+        "after the report",
+    );
     await tab.keyboard.press("q");
     assert.equal(await statusReads(tab, /^exit status/), "exit status 113");
     checkQuiet(session);
@@ -745,9 +872,16 @@ async function main() {
         start_failure: startFailureCase,
         report: reportCase,
     };
-    if (!["chromium", "firefox"].includes(engineName) || !cases[what] || !pagePath || !reference ||
-        (what === "table" && !/^\d+$/.test(argument ?? ""))) {
-        console.error(`usage: page_test.cjs chromium|firefox ${Object.keys(cases).join("|")} [SECOND]`);
+    if (
+        !["chromium", "firefox"].includes(engineName) ||
+        !cases[what] ||
+        !pagePath ||
+        !reference ||
+        (what === "table" && !/^\d+$/.test(argument ?? ""))
+    ) {
+        console.error(
+            `usage: page_test.cjs chromium|firefox ${Object.keys(cases).join("|")} [SECOND]`,
+        );
         console.error("with BUBBLESORT_PAGE and BUBBLESORT_NATIVE_REFERENCE set");
         process.exit(2);
     }

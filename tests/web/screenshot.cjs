@@ -34,11 +34,16 @@ function regionsOf() {
     const names = ["header", "start", "pass"];
     const regions = [];
     rows.forEach((row, i) => {
-        regions.push([`${names[i]} label`, boxOf(row, 0, 4)], [`${names[i]} values`, boxOf(row, 4, 64)]);
+        regions.push(
+            [`${names[i]} label`, boxOf(row, 0, 4)],
+            [`${names[i]} values`, boxOf(row, 4, 64)],
+        );
     });
     const box = document.getElementById("terminal").getBoundingClientRect();
-    regions.push(["right edge", { x: box.right - 24, y: box.y, width: 24, height: box.height }],
-                 ["bottom edge", { x: box.x, y: box.bottom - 24, width: box.width, height: 24 }]);
+    regions.push(
+        ["right edge", { x: box.right - 24, y: box.y, width: 24, height: box.height }],
+        ["bottom edge", { x: box.x, y: box.bottom - 24, width: box.width, height: 24 }],
+    );
     return regions;
 }
 
@@ -56,13 +61,22 @@ async function countPixels(data, regions, colours, scale) {
     context.drawImage(image, 0, 0);
     const result = {};
     for (const [name, r] of regions) {
-        const pixels = context.getImageData(Math.round(r.x * scale), Math.round(r.y * scale),
-            Math.round(r.width * scale), Math.round(r.height * scale)).data;
+        const pixels = context.getImageData(
+            Math.round(r.x * scale),
+            Math.round(r.y * scale),
+            Math.round(r.width * scale),
+            Math.round(r.height * scale),
+        ).data;
         const counts = { "#000000": 0, other: 0 };
-        colours.forEach((colour) => { counts[colour] = 0; });
+        colours.forEach((colour) => {
+            counts[colour] = 0;
+        });
         for (let i = 0; i < pixels.length; i += 4) {
-            const hex = "#" + [pixels[i], pixels[i + 1], pixels[i + 2]]
-                .map((n) => n.toString(16).padStart(2, "0")).join("");
+            const hex =
+                "#" +
+                [pixels[i], pixels[i + 1], pixels[i + 2]]
+                    .map((n) => n.toString(16).padStart(2, "0"))
+                    .join("");
             counts[hex in counts ? hex : "other"] += 1;
         }
         result[name] = counts;

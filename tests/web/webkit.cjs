@@ -27,8 +27,11 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Returns the number of an X display no other server holds, and its Xvfb started.
 async function startXvfb() {
     for (let display = 90 + (process.pid % 400); ; ++display) {
-        const xvfb = spawn("Xvfb", [`:${display}`, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-                           { stdio: ["ignore", "ignore", "pipe"] });
+        const xvfb = spawn(
+            "Xvfb",
+            [`:${display}`, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+            { stdio: ["ignore", "ignore", "pipe"] },
+        );
         let failed = false;
         xvfb.on("exit", () => {
             failed = true;
@@ -66,7 +69,14 @@ async function startWebKit() {
     for (let tries = 0; !session; ++tries) {
         try {
             session = await send("POST", "/session", {
-                capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: kMiniBrowser, args: ["--automation"] } } },
+                capabilities: {
+                    alwaysMatch: {
+                        "webkitgtk:browserOptions": {
+                            binary: kMiniBrowser,
+                            args: ["--automation"],
+                        },
+                    },
+                },
             });
         } catch (error) {
             if (tries > 50) {
@@ -116,7 +126,10 @@ class Tab {
 
     // Returns what the function source, run in the page with args, returns.
     evaluate(source, ...args) {
-        return this.webkit.call("POST", "/execute/sync", { script: `return (${source})(...arguments);`, args });
+        return this.webkit.call("POST", "/execute/sync", {
+            script: `return (${source})(...arguments);`,
+            args,
+        });
     }
 
     // Returns what the promise that the async function source, run in the page with args, keeps.
@@ -152,15 +165,22 @@ class Tab {
 
     // Waits until the line under the terminal matches pattern, and returns it.
     async statusMatches(pattern) {
-        await this.waitFor(`(source) => new RegExp(source).test(document.getElementById("status").textContent)`,
-                           [pattern.source]);
+        await this.waitFor(
+            `(source) => new RegExp(source).test(document.getElementById("status").textContent)`,
+            [pattern.source],
+        );
         return this.status();
     }
 
     // Presses keys, each a WebDriver key value, one after the other.
     async press(...keys) {
-        const actions = keys.flatMap((key) => [{ type: "keyDown", value: key }, { type: "keyUp", value: key }]);
-        await this.webkit.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+        const actions = keys.flatMap((key) => [
+            { type: "keyDown", value: key },
+            { type: "keyUp", value: key },
+        ]);
+        await this.webkit.call("POST", "/actions", {
+            actions: [{ type: "key", id: "keyboard", actions }],
+        });
     }
 
     // Sets the window's size (the MiniBrowser keeps a width of its own below some size).
@@ -170,9 +190,13 @@ class Tab {
 
     // Holds keys down, then lets them go in the same order (a modifier alone, or a chord).
     async chord(...keys) {
-        const actions = [...keys.map((key) => ({ type: "keyDown", value: key })),
-                         ...keys.map((key) => ({ type: "keyUp", value: key }))];
-        await this.webkit.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+        const actions = [
+            ...keys.map((key) => ({ type: "keyDown", value: key })),
+            ...keys.map((key) => ({ type: "keyUp", value: key })),
+        ];
+        await this.webkit.call("POST", "/actions", {
+            actions: [{ type: "key", id: "keyboard", actions }],
+        });
     }
 
     // Clicks at x, y of the viewport (of the top page, whichever frame the
@@ -184,7 +208,9 @@ class Tab {
             { type: "pointerUp", button: 0 },
         ];
         await this.webkit.call("POST", "/actions", {
-            actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
+            actions: [
+                { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions },
+            ],
         });
         await this.webkit.call("DELETE", "/actions");
     }
@@ -192,7 +218,10 @@ class Tab {
     // Types text into the element the CSS selector finds, as WebDriver's
     // element send keys does: the element focused, then a key for each character.
     async typeInto(selector, text) {
-        const element = await this.webkit.call("POST", "/element", { using: "css selector", value: selector });
+        const element = await this.webkit.call("POST", "/element", {
+            using: "css selector",
+            value: selector,
+        });
         const id = Object.values(element)[0];
         await this.webkit.call("POST", `/element/${id}/value`, { text });
     }
@@ -219,7 +248,11 @@ class Tab {
 
     // Fails when the page had an error.
     async checkQuiet() {
-        assert.deepEqual(await this.evaluate(() => window.bubblesortErrors), [], "the page had errors");
+        assert.deepEqual(
+            await this.evaluate(() => window.bubblesortErrors),
+            [],
+            "the page had errors",
+        );
     }
 }
 

@@ -27,7 +27,9 @@ const { keepErrors, sleep, startWebKit, Tab } = require("./webkit.cjs");
 
 // The page's palette (web/palette.json): its colours in the order of the
 // terminal's colour sequences, and its default foreground.
-const kPaletteFile = JSON.parse(readFileSync(join(__dirname, "..", "..", "web", "palette.json"), "utf8"));
+const kPaletteFile = JSON.parse(
+    readFileSync(join(__dirname, "..", "..", "web", "palette.json"), "utf8"),
+);
 
 const pagePath = process.env.BUBBLESORT_PAGE;
 const reference = process.env.BUBBLESORT_NATIVE_REFERENCE;
@@ -42,8 +44,12 @@ function nativeRun(second, keyBytes) {
 
 // Returns the rows of text the bytes leave on a terminal, without trailing spaces.
 function rowsOf(bytes) {
-    return bytes.toString("latin1").replace(/\x1b\[[0-9;]*m/g, "").split("\r\n")
-        .map((row) => row.trimEnd()).filter((row) => row.length > 0);
+    return bytes
+        .toString("latin1")
+        .replace(/\x1b\[[0-9;]*m/g, "")
+        .split("\r\n")
+        .map((row) => row.trimEnd())
+        .filter((row) => row.length > 0);
 }
 
 // Returns the source of a function that is true once the terminal shows rows.
@@ -56,7 +62,11 @@ const showsRows = `(rows) => {
 // Serves the page with the recording (clock pinned to second, firstKey read
 // first) and the error keeper before its scripts, loads it in tab, and
 // returns the server. extra, JavaScript, runs before the page's scripts too.
-async function open(tab, second, { csp = null, extra = "", firstKey = null, path = "bubblesort.html", frame = {} } = {}) {
+async function open(
+    tab,
+    second,
+    { csp = null, extra = "", firstKey = null, path = "bubblesort.html", frame = {} } = {},
+) {
     const before = `(${keepErrors})();(${recordPage})(${second * 1000 + 999}, ${JSON.stringify(firstKey)});${extra}`;
     const server = await serve(pagePath, { csp, before, frame });
     await tab.goto(server.url(path));
@@ -73,16 +83,24 @@ async function tableCase(tab, second) {
         await tab.statusMatches(/^press any key$/);
         const rows = rowsOf(native.bytes);
         await tab.waitFor(showsRows, [rows]);
-        await tab.waitFor(`(rows) => {
+        await tab.waitFor(
+            `(rows) => {
             const tree = document.querySelector(".xterm-accessibility-tree");
             const items = tree ? [...tree.children].map((item) => item.textContent.trimEnd()) : [];
             return rows.every((text, i) => items[i] === text);
-        }`, [rows], 10000);
+        }`,
+            [rows],
+            10000,
+        );
         await tab.press("q");
         assert.equal(await tab.statusMatches(/^exit status/), `exit status ${native.status}`);
         const writes = await tab.evaluate(() => window.bubblesortRecord.writes);
         assert.equal(writes.length, 2, "the table in one write, the colour reset in another");
-        assert.equal(Buffer.from(writes.flat()).toString("hex"), native.bytes.toString("hex"), "every byte");
+        assert.equal(
+            Buffer.from(writes.flat()).toString("hex"),
+            native.bytes.toString("hex"),
+            "every byte",
+        );
         await tab.checkQuiet();
     } finally {
         await server.close();
@@ -110,11 +128,17 @@ async function keysCase(tab) {
             await tab.statusMatches(/^press any key$/);
             await tab.press(key.value);
             const shown = await tab.statusMatches(/^exit status/);
-            const sent = Buffer.from((await tab.evaluate(() => window.bubblesortRecord.keys))[0] ?? []).toString("hex");
+            const sent = Buffer.from(
+                (await tab.evaluate(() => window.bubblesortRecord.keys))[0] ?? [],
+            ).toString("hex");
             const native = nativeRun(1, Buffer.from(sent || "00", "hex"));
             const line = `${key.name}: sent ${sent}, ${shown}, native ${native.status}`;
             console.log(line);
-            if (sent !== key.bytes || shown !== `exit status ${key.status}` || native.status !== key.status) {
+            if (
+                sent !== key.bytes ||
+                shown !== `exit status ${key.status}` ||
+                native.status !== key.status
+            ) {
                 failures.push(`${line}; expected ${key.bytes} and ${key.status}`);
             }
             await tab.checkQuiet();
@@ -134,8 +158,10 @@ async function checkWhole(tab, rows, where) {
         const rowElements = [...document.querySelectorAll(".xterm-rows > div")].slice(0, count);
         const status = document.getElementById("status").getBoundingClientRect();
         return {
-            width: page.clientWidth, height: page.clientHeight,
-            scrollWidth: page.scrollWidth, scrollHeight: page.scrollHeight,
+            width: page.clientWidth,
+            height: page.clientHeight,
+            scrollWidth: page.scrollWidth,
+            scrollHeight: page.scrollHeight,
             rows: rowElements.map((row) => {
                 const range = document.createRange();
                 range.selectNodeContents(row);
@@ -144,38 +170,60 @@ async function checkWhole(tab, rows, where) {
             }),
             status: { right: status.right, bottom: status.bottom },
             // The table's 64 columns, not the columns the terminal gains beside them.
-            screenWidth: Math.max(...rowElements.map((row) => {
-                const range = document.createRange();
-                range.selectNodeContents(row);
-                return range.getBoundingClientRect().width;
-            })),
+            screenWidth: Math.max(
+                ...rowElements.map((row) => {
+                    const range = document.createRange();
+                    range.selectNodeContents(row);
+                    return range.getBoundingClientRect().width;
+                }),
+            ),
             fontSize: parseFloat(getComputedStyle(document.querySelector(".xterm-rows")).fontSize),
         };
     }, rows.length);
     where += ` (${layout.width}x${layout.height})`;
-    assert.ok(layout.scrollWidth <= layout.width && layout.scrollHeight <= layout.height, `${where}: no scroll`);
+    assert.ok(
+        layout.scrollWidth <= layout.width && layout.scrollHeight <= layout.height,
+        `${where}: no scroll`,
+    );
     assert.equal(layout.rows.length, rows.length, `${where}: every row drawn`);
     layout.rows.forEach((row, i) => {
         assert.equal(row.text.replace(/\u00a0/g, " ").trimEnd(), rows[i], `${where}: row ${i}`);
-        assert.ok(row.right <= layout.width + 0.5 && row.bottom <= layout.height + 0.5, `${where}: row ${i} shown`);
+        assert.ok(
+            row.right <= layout.width + 0.5 && row.bottom <= layout.height + 0.5,
+            `${where}: row ${i} shown`,
+        );
     });
-    assert.ok(layout.status.bottom <= layout.height + 0.5, `${where}: the line under the terminal shown`);
+    assert.ok(
+        layout.status.bottom <= layout.height + 0.5,
+        `${where}: the line under the terminal shown`,
+    );
     // Filling the width or the height; or, where the terminal's cells are
     // whole pixels (one device pixel a pixel), cells a pixel wider would not
     // fit the width.
     const cell = layout.screenWidth / 64;
-    const fills = layout.screenWidth >= layout.width * 0.85 || layout.status.bottom >= layout.height * 0.9 ||
+    const fills =
+        layout.screenWidth >= layout.width * 0.85 ||
+        layout.status.bottom >= layout.height * 0.9 ||
         (Number.isInteger(cell) && (cell + 1) * 64 > layout.width - 24);
-    assert.ok(layout.fontSize <= 16 && (layout.fontSize === 16 || fills),
-              `${where}: ${layout.fontSize} px, the table ${layout.screenWidth} px wide, the line under it ` +
-              `ending at ${layout.status.bottom} px`);
+    assert.ok(
+        layout.fontSize <= 16 && (layout.fontSize === 16 || fills),
+        `${where}: ${layout.fontSize} px, the table ${layout.screenWidth} px wide, the line under it ` +
+            `ending at ${layout.status.bottom} px`,
+    );
     console.log(`${where}: ${layout.fontSize} px`);
 }
 
 // The screens of phones held upright and sideways, which the MiniBrowser's
 // window cannot take (it is no narrower than some 450 pixels): the page is
 // shown in a frame of the screen's size instead.
-const kPhoneScreens = [[320, 568], [360, 740], [390, 844], [420, 900], [568, 320], [844, 390]];
+const kPhoneScreens = [
+    [320, 568],
+    [360, 740],
+    [390, 844],
+    [420, 900],
+    [568, 320],
+    [844, 390],
+];
 
 // Window sizes from a small tablet's to a desktop's, upright and sideways,
 // then phones' screens, each in a frame of that size and then turned (the
@@ -187,7 +235,13 @@ async function layoutCase(tab) {
     let server = await open(tab, 1);
     try {
         await tab.statusMatches(/^press any key$/);
-        for (const [width, height] of [[480, 400], [600, 1000], [1000, 600], [768, 1024], [1280, 800]]) {
+        for (const [width, height] of [
+            [480, 400],
+            [600, 1000],
+            [1000, 600],
+            [768, 1024],
+            [1280, 800],
+        ]) {
             await tab.resize(width, height);
             await untilHolds(() => checkWhole(tab, rows, `window ${width}x${height}`));
         }
@@ -199,21 +253,30 @@ async function layoutCase(tab) {
     }
     await tab.resize(1400, 1150);
     for (const [width, height] of kPhoneScreens) {
-        server = await open(tab, 1, { path: "host.html", frame: { width, height, sandbox: false } });
+        server = await open(tab, 1, {
+            path: "host.html",
+            frame: { width, height, sandbox: false },
+        });
         try {
             await tab.intoFrame();
             await tab.statusMatches(/^press any key$/);
             await tab.waitFor(showsRows, [rows]);
             await untilHolds(() => checkWhole(tab, rows, `phone ${width}x${height} in a frame`));
             await tab.top();
-            await tab.evaluate((w, h) => {
-                const frame = document.querySelector("iframe");
-                frame.width = w;
-                frame.height = h;
-            }, height, width);
+            await tab.evaluate(
+                (w, h) => {
+                    const frame = document.querySelector("iframe");
+                    frame.width = w;
+                    frame.height = h;
+                },
+                height,
+                width,
+            );
             await tab.intoFrame();
             await tab.waitFor((w) => document.documentElement.clientWidth === w, [height]);
-            await untilHolds(() => checkWhole(tab, rows, `phone ${width}x${height} in a frame, turned`));
+            await untilHolds(() =>
+                checkWhole(tab, rows, `phone ${width}x${height} in a frame, turned`),
+            );
             await tab.checkQuiet();
             await tab.top();
         } finally {
@@ -236,7 +299,11 @@ async function backgroundCompileCase(tab) {
         await tab.press("q");
         assert.equal(await tab.statusMatches(/^exit status/), `exit status ${native.status}`);
         const writes = await tab.evaluate(() => window.bubblesortRecord.writes);
-        assert.equal(Buffer.from(writes.flat()).toString("hex"), native.bytes.toString("hex"), "every byte");
+        assert.equal(
+            Buffer.from(writes.flat()).toString("hex"),
+            native.bytes.toString("hex"),
+            "every byte",
+        );
         await tab.checkQuiet();
     } finally {
         await server.close();
@@ -265,8 +332,15 @@ async function reloadCase(tab) {
         const writes = await tab.evaluate(() => window.bubblesortRecord.writes);
         assert.equal(writes.length, 1, "the reloaded page's own one write");
         // The colour reset, the last of the program's sequences, comes after the key.
-        const reset = execFileSync(reference, ["sequences"], { encoding: "utf8" }).trim().split("\n").pop();
-        assert.equal(Buffer.from(writes[0]).toString("hex") + reset, second.bytes.toString("hex"), "its bytes");
+        const reset = execFileSync(reference, ["sequences"], { encoding: "utf8" })
+            .trim()
+            .split("\n")
+            .pop();
+        assert.equal(
+            Buffer.from(writes[0]).toString("hex") + reset,
+            second.bytes.toString("hex"),
+            "its bytes",
+        );
         await tab.press("q");
         assert.equal(await tab.statusMatches(/^exit status/), `exit status ${second.status}`);
         await tab.checkQuiet();
@@ -289,15 +363,26 @@ async function eventsCase(tab) {
         const stillWaiting = async (what) => {
             await sleep(150);
             assert.equal(await tab.status(), "press any key", `after ${what}`);
-            assert.equal((await tab.evaluate(() => window.bubblesortRecord.keys)).length, 0, `no key read after ${what}`);
+            assert.equal(
+                (await tab.evaluate(() => window.bubblesortRecord.keys)).length,
+                0,
+                `no key read after ${what}`,
+            );
             await tab.waitFor(showsRows, [rows]);
         };
-        for (const [name, key] of [["Shift", "\ue008"], ["Control", "\ue009"], ["Alt", "\ue00a"], ["Meta", "\ue03d"]]) {
+        for (const [name, key] of [
+            ["Shift", "\ue008"],
+            ["Control", "\ue009"],
+            ["Alt", "\ue00a"],
+            ["Meta", "\ue03d"],
+        ]) {
             await tab.chord(key);
             await stillWaiting(name);
         }
         const box = await tab.evaluate(() => {
-            const { x, y, width, height } = document.querySelector(".xterm-screen").getBoundingClientRect();
+            const { x, y, width, height } = document
+                .querySelector(".xterm-screen")
+                .getBoundingClientRect();
             return { x, y, width, height };
         });
         await tab.click(box.x + box.width / 2, box.y + 10);
@@ -309,9 +394,14 @@ async function eventsCase(tab) {
             await tab.resize(width, 800);
             await sleep(200);
             await stillWaiting(`a resize to ${width} pixels`);
-            widths[width] = await tab.evaluate(() => document.querySelector(".xterm-screen").getBoundingClientRect().width);
+            widths[width] = await tab.evaluate(
+                () => document.querySelector(".xterm-screen").getBoundingClientRect().width,
+            );
         }
-        assert.ok(widths[1600] > widths[1000] && widths[1000] > widths[500], JSON.stringify(widths));
+        assert.ok(
+            widths[1600] > widths[1000] && widths[1000] > widths[500],
+            JSON.stringify(widths),
+        );
         await tab.evaluate(() => {
             document.activeElement.blur();
             window.dispatchEvent(new Event("blur"));
@@ -349,7 +439,13 @@ async function screenshotCase(tab) {
         const scale = await tab.evaluate(() => window.devicePixelRatio);
         await tab.checkQuiet();
         await tab.goto(server.url("blank.html"));
-        const counts = await tab.evaluateAsync(countPixels, png.toString("base64"), regions, colours, scale);
+        const counts = await tab.evaluateAsync(
+            countPixels,
+            png.toString("base64"),
+            regions,
+            colours,
+            scale,
+        );
         console.log(JSON.stringify(counts));
         judgeScreenshot(counts, colours);
     } finally {
@@ -367,7 +463,10 @@ function colourOf(bytes, row) {
     for (let i = 0; i < text.length; ++i) {
         if (text.startsWith("\x1b[", i)) {
             const end = text.indexOf("m", i);
-            for (const parameter of text.slice(i + 2, end).split(";").map(Number)) {
+            for (const parameter of text
+                .slice(i + 2, end)
+                .split(";")
+                .map(Number)) {
                 if (parameter >= 30 && parameter <= 37) {
                     colour = parameter - 30;
                 } else if (parameter >= 90 && parameter <= 97) {
@@ -404,24 +503,40 @@ async function frameCase(tab) {
         await tab.waitFor(showsRows, [rows]);
         // WebKit keeps the focus from a framed page that asks for it at load,
         // but the page's own focus shows that it asked.
-        assert.equal(await tab.evaluate(() => document.activeElement === document.body), true,
-                     "the framed page focuses nothing of its own at load");
+        assert.equal(
+            await tab.evaluate(() => document.activeElement === document.body),
+            true,
+            "the framed page focuses nothing of its own at load",
+        );
         await tab.top();
-        assert.equal(await tab.evaluate(() => document.activeElement.id), "notes", "the host's field keeps the focus");
+        assert.equal(
+            await tab.evaluate(() => document.activeElement.id),
+            "notes",
+            "the host's field keeps the focus",
+        );
         // A click on the host's field first: once WebDriver has sent commands
         // to the frame, its keys go nowhere until a click picks a frame again.
         const notes = await tab.evaluate(() => {
-            const { x, y, width, height } = document.getElementById("notes").getBoundingClientRect();
+            const { x, y, width, height } = document
+                .getElementById("notes")
+                .getBoundingClientRect();
             return { x: x + width / 2, y: y + height / 2 };
         });
         await tab.click(notes.x, notes.y);
         await tab.typeInto("#notes", "no key");
         await sleep(150);
-        assert.equal(await tab.evaluate(() => document.getElementById("notes").value), "no key",
-                     "the host's typing stays in the host");
+        assert.equal(
+            await tab.evaluate(() => document.getElementById("notes").value),
+            "no key",
+            "the host's typing stays in the host",
+        );
         await tab.intoFrame();
         assert.equal(await tab.status(), "press any key", "after the host's typing");
-        assert.equal((await tab.evaluate(() => window.bubblesortRecord.keys)).length, 0, "no key read");
+        assert.equal(
+            (await tab.evaluate(() => window.bubblesortRecord.keys)).length,
+            0,
+            "no key read",
+        );
         await untilHolds(() => checkWhole(tab, rows, "in the frame"));
         await tab.top();
         const box = await tab.evaluate(() => {
@@ -464,8 +579,13 @@ async function main() {
         frame: frameCase,
         screenshot: screenshotCase,
         no_webassembly: async (tab) => {
-            const sentence = await failureSentence(tab, { extra: "delete globalThis.WebAssembly;" });
-            assert.equal(sentence, "This page needs WebAssembly, which this browser has turned off.");
+            const sentence = await failureSentence(tab, {
+                extra: "delete globalThis.WebAssembly;",
+            });
+            assert.equal(
+                sentence,
+                "This page needs WebAssembly, which this browser has turned off.",
+            );
         },
         refused_compile: async (tab) => {
             const sentence = await failureSentence(tab, { csp: "script-src 'unsafe-inline'" });
@@ -474,7 +594,10 @@ async function main() {
         start_failure: async (tab) => {
             const extra = `WebAssembly.Module = function refuse() { throw new RangeError("refused"); };
                 WebAssembly.instantiate = () => Promise.reject(new Error("the instantiation failed"));`;
-            assert.equal(await failureSentence(tab, { extra }), "The program could not run here: the instantiation failed.");
+            assert.equal(
+                await failureSentence(tab, { extra }),
+                "The program could not run here: the instantiation failed.",
+            );
         },
         report: async (tab) => {
             const server = await open(tab, 1, { firstKey: [0x1b, 0x5b, 0x49] });
@@ -499,8 +622,16 @@ async function main() {
         console.log(`SKIPPED in webkit: ${cannot[what]}`);
         process.exit(77);
     }
-    if (!cases[what] || !pagePath || !reference || !process.env.BUBBLESORT_MINIBROWSER || (what === "table" && !/^\d+$/.test(argument ?? ""))) {
-        console.error(`usage: webkit_test.cjs ${[...Object.keys(cases), ...Object.keys(cannot)].join("|")} [SECOND]`);
+    if (
+        !cases[what] ||
+        !pagePath ||
+        !reference ||
+        !process.env.BUBBLESORT_MINIBROWSER ||
+        (what === "table" && !/^\d+$/.test(argument ?? ""))
+    ) {
+        console.error(
+            `usage: webkit_test.cjs ${[...Object.keys(cases), ...Object.keys(cannot)].join("|")} [SECOND]`,
+        );
         process.exit(2);
     }
     const webkit = await startWebKit();
