@@ -58,16 +58,19 @@ function mirror() {
 }
 
 // Keeps the table in step with the terminal: made anew after each write the
-// terminal has taken in, once the terminal has drawn it.
+// terminal has taken in, once the terminal has drawn it (after the frame it
+// is drawn in), so that the table costs the drawing no time.
 export function keepTable() {
     let pending = false;
     terminal.onWriteParsed(() => {
         if (!pending) {
             pending = true;
-            setTimeout(() => {
-                pending = false;
-                mirror();
-            });
+            requestAnimationFrame(() =>
+                setTimeout(() => {
+                    pending = false;
+                    mirror();
+                }),
+            );
         }
     });
 }

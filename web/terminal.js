@@ -71,9 +71,11 @@ let fitted = { width: -1, height: -1 };
 // whole table stays in sight, and pinch zoom enlarges it.
 // The renderer's cells are measured, not guessed from the font: the font is
 // scaled by what is measured and then stepped down until it fits. Fitting
-// draws the table anew at each size it tries, so a room the terminal is
-// already fitted to is left as it is, unless measure is set (the font's
-// measures may have changed).
+// draws the table anew at each size it tries, so a font that is still the
+// largest that fits (as when the line under the terminal changes on a
+// screen with room to spare) is left as it is, and so is the room the
+// terminal is already fitted to, unless measure is set (the font's measures
+// may have changed).
 function fitScreen(measure = false) {
     const { width, height } = room();
     if (!measure && width === fitted.width && height === fitted.height) {
@@ -81,22 +83,32 @@ function fitScreen(measure = false) {
     }
     fitted = { width, height };
     const across = !matchMedia("(pointer: coarse)").matches;
-    if (terminal.cols !== kMinColumns) {
-        terminal.resize(kMinColumns, kRows);
-    }
-    let size = kMaxFontSize;
-    terminal.options.fontSize = size;
-    let drawn = drawnSize();
     const fits = (box) => box.width <= width && (across || box.height <= height);
-    const scale = Math.min(1, width / drawn.width, across ? 1 : height / drawn.height);
-    size = Math.max(kMinFontSize, Math.floor(kMaxFontSize * scale * 4) / 4);
-    for (let tries = 0; tries < 40; ++tries) {
+    // The table's 64 columns as they are drawn now.
+    const now = drawnSize();
+    let drawn = { width: (now.width * kMinColumns) / terminal.cols, height: now.height };
+    let size = terminal.options.fontSize;
+    // Whether a font a step larger would fit too, by the measures scaled.
+    const step = (size + 0.25) / size;
+    const grows =
+        size < kMaxFontSize && fits({ width: drawn.width * step, height: drawn.height * step });
+    if (measure || !fits(drawn) || grows) {
+        if (terminal.cols !== kMinColumns) {
+            terminal.resize(kMinColumns, kRows);
+        }
+        size = kMaxFontSize;
         terminal.options.fontSize = size;
         drawn = drawnSize();
-        if (fits(drawn) || size <= kMinFontSize) {
-            break;
+        const scale = Math.min(1, width / drawn.width, across ? 1 : height / drawn.height);
+        size = Math.max(kMinFontSize, Math.floor(kMaxFontSize * scale * 4) / 4);
+        for (let tries = 0; tries < 40; ++tries) {
+            terminal.options.fontSize = size;
+            drawn = drawnSize();
+            if (fits(drawn) || size <= kMinFontSize) {
+                break;
+            }
+            size -= 0.25;
         }
-        size -= 0.25;
     }
     const columns = Math.max(kMinColumns, Math.floor((kMinColumns * width) / drawn.width));
     if (columns !== terminal.cols) {
