@@ -4,7 +4,6 @@
 // headless mode, and it is driven over W3C WebDriver (classic) with node's
 // own fetch. BUBBLESORT_MINIBROWSER names the MiniBrowser.
 "use strict";
-const assert = require("node:assert/strict");
 const { spawn } = require("node:child_process");
 const { createServer } = require("node:net");
 
@@ -29,7 +28,7 @@ async function startXvfb() {
     for (let display = 90 + (process.pid % 400); ; ++display) {
         const xvfb = spawn(
             "Xvfb",
-            [`:${display}`, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+            [`:${display}`, "-screen", "0", "2400x2400x24", "-nolisten", "tcp"],
             { stdio: ["ignore", "ignore", "pipe"] },
         );
         let failed = false;
@@ -97,23 +96,39 @@ async function startWebKit() {
 }
 
 // Runs in the page before its own scripts, beside the recording: keeps its
-// uncaught errors, unhandled rejections, console errors and console warnings
-// in window.bubblesortErrors.
+// uncaught errors, unhandled rejections, console errors and every request
+// of its own that its Content-Security-Policy refused in window.bubblesortErrors, and its
+// console warnings in window.bubblesortWarnings.
 function keepErrors() {
     const errors = [];
+    const warnings = [];
     window.bubblesortErrors = errors;
+    window.bubblesortWarnings = warnings;
     window.addEventListener("error", (event) => errors.push(String(event.message)));
     window.addEventListener("unhandledrejection", (event) => errors.push(String(event.reason)));
-    for (const kind of ["error", "warn"]) {
+    document.addEventListener("securitypolicyviolation", (event) => {
+        // The browser's own look for a site's icon, which the page's policy
+        // refuses too, is no request of the page's.
+        if (event.blockedURI !== `${location.origin}/favicon.ico`) {
+            errors.push(
+                `Content-Security-Policy: ${event.effectiveDirective} refused ${event.blockedURI}`,
+            );
+        }
+    });
+    for (const [kind, kept] of [
+        ["error", errors],
+        ["warn", warnings],
+    ]) {
         const original = console[kind].bind(console);
         console[kind] = (...args) => {
-            errors.push(`${kind}: ${args.map(String).join(" ")}`);
+            kept.push(args.map(String).join(" "));
             original(...args);
         };
     }
 }
 
-// The page driven in the MiniBrowser: load, run script, wait, type.
+// The page driven in the MiniBrowser: load, run script, wait, resize, click,
+// frames, reload, screenshot.
 class Tab {
     constructor(webkit) {
         this.webkit = webkit;
@@ -158,45 +173,9 @@ class Tab {
         }
     }
 
-    // Returns the line under the terminal.
-    status() {
-        return this.evaluate(() => document.getElementById("status").textContent);
-    }
-
-    // Waits until the line under the terminal matches pattern, and returns it.
-    async statusMatches(pattern) {
-        await this.waitFor(
-            `(source) => new RegExp(source).test(document.getElementById("status").textContent)`,
-            [pattern.source],
-        );
-        return this.status();
-    }
-
-    // Presses keys, each a WebDriver key value, one after the other.
-    async press(...keys) {
-        const actions = keys.flatMap((key) => [
-            { type: "keyDown", value: key },
-            { type: "keyUp", value: key },
-        ]);
-        await this.webkit.call("POST", "/actions", {
-            actions: [{ type: "key", id: "keyboard", actions }],
-        });
-    }
-
     // Sets the window's size (the MiniBrowser keeps a width of its own below some size).
     async resize(width, height) {
         await this.webkit.call("POST", "/window/rect", { width, height });
-    }
-
-    // Holds keys down, then lets them go in the same order (a modifier alone, or a chord).
-    async chord(...keys) {
-        const actions = [
-            ...keys.map((key) => ({ type: "keyDown", value: key })),
-            ...keys.map((key) => ({ type: "keyUp", value: key })),
-        ];
-        await this.webkit.call("POST", "/actions", {
-            actions: [{ type: "key", id: "keyboard", actions }],
-        });
     }
 
     // Clicks at x, y of the viewport (of the top page, whichever frame the
@@ -213,17 +192,6 @@ class Tab {
             ],
         });
         await this.webkit.call("DELETE", "/actions");
-    }
-
-    // Types text into the element the CSS selector finds, as WebDriver's
-    // element send keys does: the element focused, then a key for each character.
-    async typeInto(selector, text) {
-        const element = await this.webkit.call("POST", "/element", {
-            using: "css selector",
-            value: selector,
-        });
-        const id = Object.values(element)[0];
-        await this.webkit.call("POST", `/element/${id}/value`, { text });
     }
 
     // Sends the commands after it to the page's first frame (to the top page again: top()).
@@ -244,15 +212,6 @@ class Tab {
     // Returns a PNG of the viewport.
     async screenshot() {
         return Buffer.from(await this.webkit.call("GET", "/screenshot"), "base64");
-    }
-
-    // Fails when the page had an error.
-    async checkQuiet() {
-        assert.deepEqual(
-            await this.evaluate(() => window.bubblesortErrors),
-            [],
-            "the page had errors",
-        );
     }
 }
 

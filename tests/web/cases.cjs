@@ -1,0 +1,841 @@
+// The web page's cases, one list for every engine: each case loads
+// bubblesort.html through a driver and checks what a person would see and
+// get, against the native program. page_test.cjs runs one case in one engine;
+// puppeteer_driver.cjs drives Chromium and Firefox, webdriver_driver.cjs
+// WebKit, through the same few commands:
+//
+//   open({ second, ms, before, firstKey, csp, host, screen })
+//                      the page loaded anew, its clock pinned, what the program
+//                      writes and reads recorded (browser.cjs's recordPage)
+//   toHost(), toPage() where the commands after them go, for a framed page
+//   evaluate(fn, ...args), waitFor(fn, args, timeout)
+//                      fn run in the page
+//   setScreen(screen)  the room changed: a resize, a device turned
+//   press(key), down(key), up(key), type(text), insertText(text),
+//   compose(text)      the keyboard, and text without keys
+//   click(x, y), tap(x, y)  at the page's own coordinates
+//   reload(second), screenshot(), inBlankPage(fn, ...args)
+//   console(), requests()  what the page said and asked for
+//
+// A case an engine cannot drive is named in kLimits with the reason, and is
+// skipped there (status 77, which CTest counts as skipped). The cases:
+//   table SECOND     the table, cell for cell (character, colour, weight), and
+//                    the bytes the terminal got, as the native program's for
+//                    SECOND
+//   keys             the exit status of each key in a table, as the native
+//                    program's for its bytes
+//   events           modifiers alone, clicks, resizes and a focus change leave
+//                    the run waiting
+//   screenshot       the three colours, found by pixels
+//   background_compile  the run, where WebAssembly is compiled in the
+//                    background only
+//   reload           a reload is a new run, seeded anew
+//   layout           on phones, tablets, desktops and small windows, upright
+//                    and turned, the whole table and the line under it on the
+//                    screen in the largest font that fits
+//   tap              on a phone or a tablet a tap brings up the keyboard and is
+//                    no key
+//   inserted_text    text inserted without a key ends the run with its code
+//   composition      an input method's composition ends the run with its code
+//   frame            in a course page's sandboxed frame: no focus taken, the
+//                    host's typing kept out, a click then a key ends the run
+//   no_webassembly, refused_compile, start_failure
+//                    the line under the terminal says why the program cannot run
+//   report           a report the terminal sends ends no wait
+//
+// In every case the page writes no error nor warning to the console and makes
+// no request but for itself.
+"use strict";
+const assert = require("node:assert/strict");
+const { execFileSync } = require("node:child_process");
+const { readFileSync, writeFileSync } = require("node:fs");
+const { join } = require("node:path");
+const { untilHolds } = require("./browser.cjs");
+const { countPixels, judgeScreenshot, regionsOf } = require("./screenshot.cjs");
+
+// What each engine's driver cannot do, and so the cases it skips, with why.
+const kLimits = {
+    chromium: {},
+    firefox: {
+        composition: "WebDriver BiDi has no input-method composition to drive",
+    },
+    webkit: {
+        inserted_text: "WebDriver classic cannot insert text without a key",
+        composition: "WebDriver classic has no input-method composition",
+        tap: "WebDriver classic's touch pointer reaches WebKitGTK as a mouse, with no touch event",
+    },
+};
+
+const reference = process.env.BUBBLESORT_NATIVE_REFERENCE;
+
+// The page's palette (web/palette.json), in the order of the terminal's
+// colour sequences, and the terminal's default foreground.
+const kPaletteFile = JSON.parse(
+    readFileSync(join(__dirname, "..", "..", "web", "palette.json"), "utf8"),
+);
+const kPalette = kPaletteFile.colours.map((colour) => colour.hex);
+const kDefaultForeground = kPalette[kPaletteFile.foreground];
+
+// The control sequences the program may send (console/colour_sequences.hpp,
+// printed by the native reference): the colours', and last the default
+// foreground's, which ends every run.
+const kSequences = execFileSync(reference || "false", ["sequences"], { encoding: "utf8" })
+    .trim()
+    .split("\n");
+const kResetColour = Array.from(Buffer.from(kSequences[kSequences.length - 1], "hex"));
+
+// The desktop window a case is run in unless it says otherwise.
+const kDesktop = { width: 1000, height: 700, mobile: false };
+
+// Returns after ms milliseconds.
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Returns the hexadecimal form of bytes, two digits a byte.
+function hexOf(bytes) {
+    return Buffer.from(bytes).toString("hex");
+}
+
+// Returns the native program's exit status and every byte it wrote, run with
+// its clock pinned to second and the key's bytes typed once it waits.
+function nativeRun(second, keyBytes) {
+    const line = execFileSync(reference, [String(second), hexOf(keyBytes)], { encoding: "utf8" });
+    const [status, hex] = line.trim().split(" ");
+    return { status: Number(status), bytes: Array.from(Buffer.from(hex, "hex")) };
+}
+
+// Returns the cells that bytes leave on a terminal, row by row, each cell a
+// character and its foreground colour (ANSI colour number to palette, as an
+// xterm shows them): text, CR, LF and SGR foreground sequences, which are all
+// the program may send; anything else fails.
+function cellsOf(bytes) {
+    const text = Buffer.from(bytes).toString("latin1");
+    const rows = [[]];
+    let row = 0;
+    let column = 0;
+    let colour = kDefaultForeground;
+    for (let i = 0; i < text.length; ++i) {
+        const c = text[i];
+        if (c === "\r") {
+            column = 0;
+        } else if (c === "\n") {
+            rows[++row] ??= [];
+        } else if (c === "\x1b") {
+            const match = /^\x1b\[([0-9;]*)m/.exec(text.slice(i));
+            assert.ok(match, `a control sequence that is not a colour at byte ${i}`);
+            const sent = Buffer.from(match[0], "latin1").toString("hex");
+            assert.ok(kSequences.includes(sent), `a sequence the program does not send: ${sent}`);
+            for (const parameter of match[1].split(";").map(Number)) {
+                if (parameter >= 30 && parameter <= 37) {
+                    colour = kPalette[parameter - 30];
+                } else if (parameter >= 90 && parameter <= 97) {
+                    colour = kPalette[parameter - 90 + 8];
+                } else if (parameter === 39) {
+                    colour = kDefaultForeground;
+                } else {
+                    assert.equal(
+                        parameter,
+                        22,
+                        `an SGR parameter the program does not send: ${parameter}`,
+                    );
+                }
+            }
+            i += match[0].length - 1;
+        } else {
+            assert.ok(
+                c >= " " && c <= "~",
+                `a control byte the program does not send at byte ${i}`,
+            );
+            rows[row][column++] = { character: c, colour };
+        }
+    }
+    while (rows.length > 0 && rows[rows.length - 1].length === 0) {
+        rows.pop();
+    }
+    return rows;
+}
+
+// Returns the text of rows of cells, each row without its trailing spaces.
+function textOf(rows) {
+    return rows.map((cells) =>
+        cells
+            .map((cell) => cell.character)
+            .join("")
+            .trimEnd(),
+    );
+}
+
+// The native program's table for second 1, as cells, and its rows' text.
+function tableOf(second = 1) {
+    const native = nativeRun(second, [0x71]); // q
+    const cells = cellsOf(native.bytes);
+    return { native, cells, rows: textOf(cells) };
+}
+
+// Runs in the page: returns the terminal's rows as it shows them, each cell's
+// character and the colour and weight it is drawn in, read from the DOM
+// renderer's rows.
+function shownCells() {
+    const hex = (rgb) =>
+        "#" +
+        rgb
+            .match(/\d+/g)
+            .slice(0, 3)
+            .map((n) => Number(n).toString(16).padStart(2, "0"))
+            .join("");
+    return [...document.querySelectorAll(".xterm-rows > div")].map((rowElement) => {
+        const cells = [];
+        const walk = (node) => {
+            if (node.nodeType === Node.TEXT_NODE) {
+                const style = getComputedStyle(node.parentElement);
+                const colour = hex(style.color);
+                for (const character of node.textContent) {
+                    cells.push({
+                        character: character === "\u00a0" ? " " : character,
+                        colour,
+                        weight: style.fontWeight,
+                    });
+                }
+            } else {
+                node.childNodes.forEach(walk);
+            }
+        };
+        walk(rowElement);
+        return cells;
+    });
+}
+
+// Runs in the page: whether the terminal shows rows of text as its first rows.
+function showsRows(rows) {
+    const shown = [...document.querySelectorAll(".xterm-rows > div")].map((row) =>
+        row.textContent.replace(/\u00a0/g, " ").trimEnd(),
+    );
+    return rows.every((text, i) => shown[i] === text);
+}
+
+// Waits until the terminal shows rows of text as its first rows.
+async function waitForRows(driver, rows) {
+    await driver.waitFor(showsRows, [rows]);
+}
+
+// Returns the line under the terminal.
+function status(driver) {
+    return driver.evaluate(() => document.getElementById("status").textContent);
+}
+
+// Waits until the line under the terminal reads text (a string or a RegExp),
+// and returns what it reads.
+async function statusReads(driver, text, timeout = 20000) {
+    const pattern =
+        typeof text === "string" ? `^${text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$` : text.source;
+    await driver.waitFor(
+        (source) => new RegExp(source).test(document.getElementById("status").textContent),
+        [pattern],
+        timeout,
+    );
+    return status(driver);
+}
+
+// The page's record of what the program wrote and read.
+function recordOf(driver) {
+    return driver.evaluate(() => window.bubblesortRecord);
+}
+
+// Fails when the page wrote an error or a warning to its console or asked for
+// anything but itself. browsersOwn matches the browser's own messages, which
+// are not the page's.
+async function checkQuiet(driver, browsersOwn = null) {
+    const { errors, warnings } = await driver.console();
+    const page = (texts) => texts.filter((text) => !(browsersOwn && browsersOwn.test(text)));
+    assert.deepEqual(page(errors), [], "the page wrote errors to the console");
+    assert.deepEqual(page(warnings), [], "the page wrote warnings to the console");
+    assert.deepEqual(await driver.requests(), [], "the page made requests");
+}
+
+// Opens the page and waits until it waits for its key.
+async function openPage(driver, options = {}) {
+    await driver.open({ screen: kDesktop, ...options });
+    await statusReads(driver, "press any key");
+}
+
+// Returns the box of the element the selector finds, in the page's pixels.
+function boxOf(driver, selector) {
+    return driver.evaluate((s) => {
+        const { x, y, width, height } = document.querySelector(s).getBoundingClientRect();
+        return { x, y, width, height };
+    }, selector);
+}
+
+// The table for second, against the native program's: the bytes written (the
+// table in one write, the colour reset after the key), the cells shown with
+// their colours and weight, the text a screen reader reads, and the exit
+// status.
+async function tableCase(driver, second) {
+    const { native, cells: expected, rows } = tableOf(second);
+    assert.equal(native.status, 0x71, "the native program's exit status for q");
+    const tail = native.bytes.slice(-kResetColour.length);
+    assert.deepEqual(tail, kResetColour, "the native program ends with the colour reset");
+    const nativeTable = native.bytes.slice(0, -kResetColour.length);
+
+    // Whole seconds, as the program reads the clock: late in the second still
+    // gives that second's table.
+    await openPage(driver, { second, ms: 999 });
+    await waitForRows(driver, rows);
+    let record = await recordOf(driver);
+    assert.equal(record.writes.length, 1, "the table reaches the terminal in one write");
+    assert.equal(hexOf(record.writes[0]), hexOf(nativeTable), "the bytes of the table");
+
+    const shown = await driver.evaluate(shownCells);
+    for (let row = 0; row < shown.length; ++row) {
+        const wanted = expected[row] ?? [];
+        for (let column = 0; column < shown[row].length; ++column) {
+            const cell = shown[row][column];
+            const want = wanted[column] ?? { character: " ", colour: null };
+            const where = `row ${row}, column ${column}`;
+            assert.equal(cell.character, want.character, `the character at ${where}`);
+            if (want.colour !== null) {
+                assert.equal(cell.colour, want.colour, `the colour at ${where}`);
+                assert.equal(cell.weight, "400", `normal intensity at ${where}`);
+            }
+        }
+        assert.ok(shown[row].length >= wanted.length, `row ${row} is shown whole`);
+    }
+    assert.ok(shown.length >= expected.length, "every row of the table is shown");
+
+    // The text stays in the page, where a screen reader reads it: the
+    // terminal's accessibility tree, which it brings up to date within a second.
+    await driver.waitFor(
+        (wanted) => {
+            const tree = document.querySelector(".xterm-accessibility-tree");
+            const items = tree ? [...tree.children].map((item) => item.textContent.trimEnd()) : [];
+            return wanted.every((text, i) => items[i] === text);
+        },
+        [rows],
+        10000,
+    );
+
+    await driver.press({ key: "q" });
+    assert.equal(await statusReads(driver, /^exit status/), `exit status ${native.status}`);
+    record = await recordOf(driver);
+    assert.equal(record.writes.length, 2, "the colour reset, written on its own at the end");
+    assert.equal(
+        hexOf(record.writes.flat()),
+        hexOf(native.bytes),
+        "every byte, as the native program's",
+    );
+    await checkQuiet(driver);
+}
+
+// The program runs where the browser will not compile WebAssembly on the
+// spot (as Chromium refuses, on the page's thread, modules above a size it
+// sets): the page then instantiates it in the background.
+async function backgroundCompileCase(driver) {
+    const { native, rows } = tableOf(1);
+    await openPage(driver, {
+        before: {
+            fn: () => {
+                WebAssembly.Module = function refuse() {
+                    throw new RangeError(
+                        "WebAssembly.Module(): compiling on the page's thread is refused",
+                    );
+                };
+            },
+        },
+    });
+    await waitForRows(driver, rows);
+    await driver.press({ key: "q" });
+    assert.equal(await statusReads(driver, /^exit status/), `exit status ${native.status}`);
+    const record = await recordOf(driver);
+    assert.equal(
+        hexOf(record.writes.flat()),
+        hexOf(native.bytes),
+        "every byte, as the native program's",
+    );
+    await checkQuiet(driver);
+}
+
+// A reload is a new run, seeded by the time then: loaded at second 1 and
+// reloaded at second 2, the page shows second 2's table, as the native
+// program does, from one write of its own, and a key then ends that run.
+async function reloadCase(driver) {
+    const first = tableOf(1);
+    const second = tableOf(2);
+    await openPage(driver);
+    await waitForRows(driver, first.rows);
+    await driver.reload(2);
+    await statusReads(driver, "press any key");
+    await waitForRows(driver, second.rows);
+    const record = await recordOf(driver);
+    assert.equal(record.writes.length, 1, "the reloaded page's own one write");
+    assert.equal(
+        hexOf(record.writes[0]),
+        hexOf(second.native.bytes.slice(0, -kResetColour.length)),
+        "its bytes",
+    );
+    await driver.press({ key: "q" });
+    assert.equal(await statusReads(driver, /^exit status/), `exit status ${second.native.status}`);
+    await checkQuiet(driver);
+}
+
+// Keys (puppeteer's names; code, a key on a layout that has the character:
+// a French keyboard has é on its 2 key), with the bytes the page's terminal
+// sends for each and the exit status the program gives.
+const kKeys = [
+    { name: "a", key: { key: "a" }, bytes: "61", status: 97 },
+    { name: "Z", key: { key: "Z" }, bytes: "5a", status: 90 },
+    { name: "7", key: { key: "7" }, bytes: "37", status: 55 },
+    { name: "Space", key: { key: " " }, bytes: "20", status: 32 },
+    { name: "Enter", key: { key: "Enter" }, bytes: "0d", status: 13 },
+    { name: "Escape", key: { key: "Escape" }, bytes: "1b", status: 27 },
+    { name: "Backspace", key: { key: "Backspace" }, bytes: "7f", status: 8 },
+    { name: "Tab", key: { key: "Tab" }, bytes: "09", status: 9 },
+    { name: "Ctrl+C", key: { key: "c", modifiers: ["Control"] }, bytes: "03", status: 3 },
+    { name: "ArrowUp", key: { key: "ArrowUp" }, bytes: "1b5b41", status: 0 },
+    { name: "ArrowLeft", key: { key: "ArrowLeft" }, bytes: "1b5b44", status: 0 },
+    { name: "F5", key: { key: "F5" }, bytes: "1b5b31357e", status: 0 },
+    { name: "Delete", key: { key: "Delete" }, bytes: "1b5b337e", status: 0 },
+    { name: "Alt+x", key: { key: "x", modifiers: ["Alt"] }, bytes: "1b78", status: 0 },
+    { name: "é", key: { key: "é", code: "Digit2" }, bytes: "c3a9", status: 233 },
+];
+
+// Each key of the table, pressed as the first thing on a fresh page: the bytes
+// the terminal sent, and the exit status shown, as the native program gives
+// for those bytes.
+async function keysCase(driver) {
+    const failures = [];
+    for (const key of kKeys) {
+        await openPage(driver);
+        await driver.press(key.key);
+        const shown = await statusReads(driver, /^exit status/);
+        const record = await recordOf(driver);
+        const sent = hexOf(record.keys[0] ?? []);
+        const native = nativeRun(1, Array.from(Buffer.from(sent || "00", "hex")));
+        const line = `${key.name}: sent ${sent}, ${shown}, native ${native.status}`;
+        console.log(line);
+        if (
+            sent !== key.bytes ||
+            shown !== `exit status ${key.status}` ||
+            native.status !== key.status
+        ) {
+            failures.push(`${line}; expected ${key.bytes} and ${key.status}`);
+        }
+        await checkQuiet(driver);
+    }
+    assert.deepEqual(failures, [], "keys whose bytes or exit status differ");
+}
+
+// What must not end the wait: Shift, Ctrl, Alt and Meta pressed alone, clicks
+// on the terminal and beside it, resizes (narrower than the table and wider),
+// and the focus leaving the page and coming back. The table stays whole
+// through all of it, and a key then still ends the run.
+async function eventsCase(driver) {
+    const { rows } = tableOf(1);
+    await openPage(driver);
+    await waitForRows(driver, rows);
+    const stillWaiting = async (what) => {
+        await sleep(150);
+        assert.equal(await status(driver), "press any key", `after ${what}`);
+        const record = await recordOf(driver);
+        assert.equal(record.keys.length, 0, `no key read after ${what}`);
+        await waitForRows(driver, rows);
+    };
+    for (const modifier of ["Shift", "Control", "Alt", "Meta"]) {
+        await driver.down(modifier);
+        await driver.up(modifier);
+        await stillWaiting(modifier);
+    }
+    const box = await boxOf(driver, ".xterm-screen");
+    await driver.click(box.x + box.width / 2, box.y + 10);
+    await stillWaiting("a click on the terminal");
+    await driver.click(box.x + box.width / 2, box.y + box.height + 40);
+    await stillWaiting("a click beside the terminal");
+    // Narrower than the table, the terminal keeps the table's 64 columns (the
+    // rows stay whole); wider, it takes the window's width. (460: WebKit's
+    // window is no narrower than some 450 pixels.)
+    const widths = {};
+    for (const width of [460, 1600, 1000]) {
+        await driver.setScreen({ width, height: 700, mobile: false });
+        await stillWaiting(`a resize to ${width} pixels`);
+        widths[width] = await driver.evaluate(
+            () => document.querySelector(".xterm-screen").getBoundingClientRect().width,
+        );
+    }
+    assert.ok(widths[1600] > widths[1000] && widths[1000] > widths[460], JSON.stringify(widths));
+    await driver.evaluate(() => {
+        document.activeElement.blur();
+        window.dispatchEvent(new Event("blur"));
+        window.dispatchEvent(new Event("focus"));
+    });
+    await stillWaiting("the focus leaving and coming back");
+    await driver.press({ key: "x" });
+    assert.equal(await statusReads(driver, /^exit status/), "exit status 120");
+    await checkQuiet(driver);
+}
+
+// The screenshot of a 700 by 530 viewport, read by its pixels: the colours
+// the native bytes give the header and the labels, the starting row's values
+// and a pass row's, each alone on black, black to the terminal's edges
+// (screenshot.cjs). The picture is kept as web-screenshot-ENGINE.png in the
+// working directory (the README's docs/web.png is Chromium's).
+async function screenshotCase(driver) {
+    const { cells: expected, rows } = tableOf(1);
+    await openPage(driver, { screen: { width: 700, height: 530, mobile: false } });
+    await waitForRows(driver, rows);
+    const { png, scale } = await driver.screenshot();
+    writeFileSync(`web-screenshot-${driver.engine}.png`, png);
+    const regions = await driver.evaluate(regionsOf);
+    const colours = [expected[0][4].colour, expected[1][4].colour, expected[2][4].colour];
+    await checkQuiet(driver);
+    const counts = await driver.inBlankPage(
+        countPixels,
+        png.toString("base64"),
+        regions,
+        colours,
+        scale,
+    );
+    console.log(JSON.stringify(counts));
+    judgeScreenshot(counts, colours);
+}
+
+// Runs in the page: returns how it lays itself out: the room (the layout
+// viewport), what the document would scroll, the terminal's drawn box, every
+// row of the table and the line under it, the font size, and the box of the
+// terminal's element, which clips.
+function layoutIn(rows) {
+    const page = document.documentElement;
+    const box = (element) => element.getBoundingClientRect().toJSON();
+    const rowElements = [...document.querySelectorAll(".xterm-rows > div")].slice(0, rows);
+    return {
+        width: page.clientWidth,
+        height: page.clientHeight,
+        scrollWidth: page.scrollWidth,
+        scrollHeight: page.scrollHeight,
+        terminal: box(document.getElementById("terminal")),
+        screen: box(document.querySelector(".xterm-screen")),
+        rows: rowElements.map((row) => {
+            const range = document.createRange();
+            range.selectNodeContents(row);
+            return { ...range.getBoundingClientRect().toJSON(), text: row.textContent };
+        }),
+        status: box(document.getElementById("status")),
+        fontSize: parseFloat(getComputedStyle(document.querySelector(".xterm-rows")).fontSize),
+    };
+}
+
+// Fails unless the page, as it is laid out now, shows the whole table and the
+// line under it with nothing to scroll, in the largest font that fits: 16 px,
+// or the table's 64 columns filling the width to within 15 %, or the rows the
+// height to 10 %, or, where the cells are whole pixels, cells a pixel wider
+// not fitting the width.
+async function checkWhole(driver, where, table) {
+    const layout = await driver.evaluate(layoutIn, table.length);
+    where += ` (${layout.width}x${layout.height})`;
+    const inside = (b, what) => {
+        assert.ok(
+            b.left >= -0.5 &&
+                b.top >= -0.5 &&
+                b.right <= layout.width + 0.5 &&
+                b.bottom <= layout.height + 0.5,
+            `${where}: ${what} is on the screen: ${JSON.stringify(b)}`,
+        );
+    };
+    assert.ok(
+        layout.scrollWidth <= layout.width && layout.scrollHeight <= layout.height,
+        `${where}: nothing to scroll (${layout.scrollWidth}x${layout.scrollHeight})`,
+    );
+    assert.equal(layout.rows.length, table.length, `${where}: every row drawn`);
+    layout.rows.forEach((row, i) => {
+        assert.equal(
+            row.text.replace(/\u00a0/g, " ").trimEnd(),
+            table[i],
+            `${where}: row ${i}'s text`,
+        );
+        inside(row, `row ${i}`);
+        assert.ok(
+            row.right <= layout.terminal.right + 0.5 && row.bottom <= layout.terminal.bottom + 0.5,
+            `${where}: row ${i} is not cut off by the terminal's box`,
+        );
+    });
+    inside(layout.status, "the line under the terminal");
+    assert.ok(layout.fontSize <= 16, `${where}: at most 16 px`);
+    // The table's 64 columns, not the columns the terminal gains beside them.
+    const tableWidth = Math.max(...layout.rows.map((row) => row.right - row.left));
+    const cell = tableWidth / 64;
+    const fills =
+        tableWidth >= layout.width * 0.85 ||
+        layout.status.bottom >= layout.height * 0.9 ||
+        (Number.isInteger(cell) && (cell + 1) * 64 > layout.width - 24);
+    assert.ok(
+        layout.fontSize === 16 || fills,
+        `${where}: ${layout.fontSize} px is the largest that fits (the table ${tableWidth} px ` +
+            `wide, the line under it ending at ${layout.status.bottom} px)`,
+    );
+    console.log(`${where}: ${layout.fontSize} px`);
+}
+
+// The screens of phones held upright and sideways, tablets, desktops and
+// small windows.
+const kScreens = [
+    { name: "phone 320x568", width: 320, height: 568, mobile: true },
+    { name: "phone 360x740", width: 360, height: 740, mobile: true },
+    { name: "phone 390x844", width: 390, height: 844, mobile: true },
+    { name: "phone 420x900", width: 420, height: 900, mobile: true },
+    { name: "phone sideways 568x320", width: 568, height: 320, mobile: true },
+    { name: "phone sideways 844x390", width: 844, height: 390, mobile: true },
+    { name: "tablet 768x1024", width: 768, height: 1024, mobile: true },
+    { name: "tablet sideways 1024x768", width: 1024, height: 768, mobile: true },
+    { name: "desktop 1280x800", width: 1280, height: 800, mobile: false },
+    { name: "desktop 1920x1080", width: 1920, height: 1080, mobile: false },
+    { name: "window 480x400", width: 480, height: 400, mobile: false },
+    { name: "window 600x1000", width: 600, height: 1000, mobile: false },
+];
+
+// Every screen, loaded at that size and then turned (its width and height
+// swapped): the whole table and the line under it fit; the key after it
+// ends the run.
+async function layoutCase(driver) {
+    const { native, rows } = tableOf(1);
+    for (const screen of kScreens) {
+        await openPage(driver, { screen });
+        await waitForRows(driver, rows);
+        await untilHolds(() => checkWhole(driver, screen.name, rows));
+        const turned = { ...screen, width: screen.height, height: screen.width };
+        await driver.setScreen(turned);
+        await driver.waitFor((w) => document.documentElement.clientWidth === w, [turned.width]);
+        await untilHolds(() => checkWhole(driver, `${screen.name} turned`, rows));
+        await driver.press({ key: "q" });
+        assert.equal(
+            await statusReads(driver, /^exit status/),
+            `exit status ${native.status}`,
+            screen.name,
+        );
+        await checkQuiet(driver);
+    }
+}
+
+// On each phone and tablet, a tap on the table focuses the terminal's field,
+// at 16 px (no zoom in iOS), and leaves the run waiting; the key after it
+// ends the run.
+async function tapCase(driver) {
+    const { native, rows } = tableOf(1);
+    for (const screen of kScreens.filter((s) => s.mobile)) {
+        await openPage(driver, { screen });
+        await waitForRows(driver, rows);
+        await driver.evaluate(() => document.activeElement.blur());
+        const box = await boxOf(driver, ".xterm-screen");
+        await driver.tap(box.x + box.width / 2, box.y + box.height / 2);
+        const field = await driver.evaluate(() => ({
+            focused: document.activeElement?.classList.contains("xterm-helper-textarea") ?? false,
+            fontSize: parseFloat(
+                getComputedStyle(document.querySelector(".xterm-helper-textarea")).fontSize,
+            ),
+        }));
+        assert.ok(field.focused, `${screen.name}: a tap focuses the terminal's field`);
+        assert.ok(field.fontSize >= 16, `${screen.name}: the field's font is ${field.fontSize} px`);
+        await sleep(100);
+        assert.equal((await recordOf(driver)).keys.length, 0, `${screen.name}: a tap is no key`);
+        await driver.press({ key: "q" });
+        assert.equal(
+            await statusReads(driver, /^exit status/),
+            `exit status ${native.status}`,
+            screen.name,
+        );
+        await checkQuiet(driver);
+    }
+}
+
+// Characters inserted as text with no key event, as an on-screen keyboard,
+// dictation or a character picker inserts them: each ends the run with the
+// native program's code for its bytes.
+const kInserted = [
+    { name: "a", text: "a", status: 97 },
+    { name: "é", text: "é", status: 233 },
+    { name: "ß", text: "ß", status: 223 },
+    { name: "an emoji", text: "\u{1f600}", status: 0 },
+];
+async function insertedTextCase(driver) {
+    const failures = [];
+    for (const character of kInserted) {
+        await openPage(driver);
+        await driver.insertText(character.text);
+        const shown = await statusReads(driver, /^exit status/);
+        const record = await recordOf(driver);
+        const sent = hexOf(record.keys[0] ?? []);
+        const native = nativeRun(1, Array.from(Buffer.from(character.text, "utf8")));
+        const line = `${character.name}: sent ${sent}, ${shown}, native ${native.status}`;
+        console.log(line);
+        if (
+            sent !== Buffer.from(character.text, "utf8").toString("hex") ||
+            shown !== `exit status ${character.status}` ||
+            native.status !== character.status ||
+            record.keys.length !== 1
+        ) {
+            failures.push(`${line}; expected ${character.status}, one key`);
+        }
+        await checkQuiet(driver);
+    }
+    assert.deepEqual(failures, [], "inserted characters whose bytes or exit status differ");
+}
+
+// An input method's composition (as a dead key or a Japanese input method
+// makes one), committed: the committed character ends the run, with the
+// native program's code for its bytes; the composition before it does not.
+async function compositionCase(driver) {
+    await openPage(driver);
+    await driver.compose("´");
+    await sleep(150);
+    assert.equal(await status(driver), "press any key", "during the composition");
+    await driver.insertText("é");
+    const native = nativeRun(1, [0xc3, 0xa9]);
+    assert.equal(await statusReads(driver, /^exit status/), `exit status ${native.status}`);
+    assert.equal(native.status, 233);
+    assert.deepEqual((await recordOf(driver)).keys, [[0xc3, 0xa9]], "one key, the committed é");
+    await checkQuiet(driver);
+}
+
+// In a course page's frame, sandboxed as a teacher frames it: the framed page
+// takes no focus of its own at load, the host's text field keeps it, what is
+// typed there stays there and ends no wait, the table fits the frame; a click
+// into the frame, then a key, ends the run.
+async function frameCase(driver) {
+    const { native, rows } = tableOf(1);
+    await openPage(driver, { host: true });
+    await waitForRows(driver, rows);
+    assert.equal(
+        await driver.evaluate(() => document.activeElement === document.body),
+        true,
+        "the framed page focuses nothing of its own at load",
+    );
+    await driver.toHost();
+    assert.equal(
+        await driver.evaluate(() => document.activeElement.id),
+        "notes",
+        "the host's field keeps the focus",
+    );
+    // A click on the field the focus is in, as a person's before typing
+    // (WebDriver classic's keys go nowhere once its commands have been to the
+    // frame, until a click picks a frame again).
+    const notes = await boxOf(driver, "#notes");
+    await driver.click(notes.x + notes.width / 2, notes.y + notes.height / 2);
+    await driver.type("no key");
+    await sleep(150);
+    assert.equal(
+        await driver.evaluate(() => document.getElementById("notes").value),
+        "no key",
+        "the host's typing stays in the host",
+    );
+    await driver.toPage();
+    assert.equal(await status(driver), "press any key", "after the host's typing");
+    assert.equal((await recordOf(driver)).keys.length, 0, "no key read");
+    await untilHolds(() => checkWhole(driver, "in the frame", rows));
+    await driver.toHost();
+    // A window the browser never focused (WebKit's, on a display with no
+    // window manager) has no document with the focus.
+    const windowFocused = await driver.evaluate(() => document.hasFocus());
+    const frame = await boxOf(driver, "iframe");
+    await driver.click(frame.x + frame.width / 2, frame.y + 40);
+    // The frame's document may live in a process of its own: the focus
+    // reaches it a moment after the click, as a person's key would.
+    await driver.toPage();
+    await driver.waitFor(
+        (focused) =>
+            (document.hasFocus() || !focused) &&
+            document.activeElement?.classList.contains("xterm-helper-textarea"),
+        [windowFocused],
+    );
+    await driver.press({ key: "q" });
+    assert.equal(await statusReads(driver, /^exit status/), `exit status ${native.status}`);
+    await checkQuiet(driver);
+}
+
+// Waits until the page, loaded with options (before run ahead of its
+// scripts), says in one sentence why the program cannot run; returns the
+// sentence, once it is plain that no error nor warning reached the console.
+// browsersOwn matches the browser's own console messages, which are not the
+// page's.
+async function failureShown(driver, options, browsersOwn = null) {
+    await driver.open({ screen: kDesktop, ...options });
+    const sentence = await statusReads(driver, /^(This|The) .*\.$/);
+    await sleep(200);
+    await checkQuiet(driver, browsersOwn);
+    return sentence;
+}
+
+// WebAssembly turned off, as a browser's lockdown or enhanced-security mode
+// turns it off: the page has no WebAssembly object. The page says so itself,
+// without asking Emscripten's script to start (which would warn of it on the
+// console and fail on the missing object).
+async function noWebAssemblyCase(driver) {
+    const sentence = await failureShown(driver, {
+        before: {
+            fn: () => {
+                delete globalThis.WebAssembly;
+            },
+        },
+    });
+    assert.equal(sentence, "This page needs WebAssembly, which this browser has turned off.");
+}
+
+// WebAssembly's compiling refused by a security policy: the page served with
+// a Content-Security-Policy header that allows its scripts but not the
+// compiling ('wasm-unsafe-eval'), which the browser enforces beside the
+// page's own. The browser's own report of the refusal is no error of the
+// page's.
+async function refusedCompileCase(driver) {
+    const sentence = await failureShown(
+        driver,
+        { csp: "script-src 'unsafe-inline'" },
+        /^(Error: )?Content-Security-Policy: /,
+    );
+    assert.match(sentence, /refused to compile the program's WebAssembly/);
+}
+
+// A start that fails in the background: compiling on the spot refused, and
+// the background's instantiation failing. The failure is shown, not left
+// pending.
+async function startFailureCase(driver) {
+    const sentence = await failureShown(driver, {
+        before: {
+            fn: () => {
+                WebAssembly.Module = function refuse() {
+                    throw new RangeError("compiling on the page's thread is refused");
+                };
+                WebAssembly.instantiate = () =>
+                    Promise.reject(new Error("the instantiation failed"));
+            },
+        },
+    });
+    assert.equal(sentence, "The program could not run here: the instantiation failed.");
+}
+
+// A report the terminal sends on its own (a focus report, ESC [ I) before any
+// key: the wait goes on, and the key after it ends the run with its code.
+async function reportCase(driver) {
+    await openPage(driver, { firstKey: [0x1b, 0x5b, 0x49] });
+    await driver.waitFor(() => window.bubblesortRecord.keys.length === 1, [], 10000);
+    await sleep(150);
+    assert.equal(await status(driver), "press any key", "after the report");
+    await driver.press({ key: "q" });
+    assert.equal(await statusReads(driver, /^exit status/), "exit status 113");
+    await checkQuiet(driver);
+}
+
+// Every case by name; table takes the second.
+const kCases = {
+    table: tableCase,
+    keys: keysCase,
+    events: eventsCase,
+    screenshot: screenshotCase,
+    background_compile: backgroundCompileCase,
+    reload: reloadCase,
+    layout: layoutCase,
+    tap: tapCase,
+    inserted_text: insertedTextCase,
+    composition: compositionCase,
+    frame: frameCase,
+    no_webassembly: noWebAssemblyCase,
+    refused_compile: refusedCompileCase,
+    start_failure: startFailureCase,
+    report: reportCase,
+};
+
+module.exports = { kCases, kLimits };

@@ -1,0 +1,241 @@
+// The web page's cases (cases.cjs) driven in headless Chromium, over its
+// DevTools protocol, and Firefox ESR, over WebDriver BiDi, both by
+// puppeteer-core (browser.cjs starts them). The page is loaded from its file,
+// or served on 127.0.0.1 where a case needs a server's header or a host page
+// that frames it; the recording and the case's own scripts run before the
+// page's as preload scripts. Screens are the tab's viewport: a phone's or a
+// tablet's at three device pixels a pixel, in Chromium as its mobile
+// emulation (the mobile viewport, touch), in Firefox the pixels alone (BiDi
+// emulates neither). The console and every request are read from the
+// browser's own events.
+"use strict";
+const { pathToFileURL } = require("node:url");
+const { launch, newTab, load, serve } = require("./browser.cjs");
+
+// Returns puppeteer's viewport for screen in engine.
+function viewportOf(engine, screen) {
+    const viewport = { width: screen.width, height: screen.height };
+    if (screen.mobile) {
+        viewport.deviceScaleFactor = 3;
+        if (engine === "chromium") {
+            Object.assign(viewport, { isMobile: true, hasTouch: true });
+        }
+    }
+    return viewport;
+}
+
+class PuppeteerDriver {
+    // Starts engine ("chromium" or "firefox") for the page at pagePath.
+    static async start(engine, pagePath) {
+        return new PuppeteerDriver(engine, await launch(engine), pagePath);
+    }
+
+    constructor(engine, started, pagePath) {
+        this.engine = engine;
+        this.started = started;
+        this.pagePath = pagePath;
+        this.session = null;
+        this.server = null;
+        this.context = null;
+        this.frame = null;
+    }
+
+    // Loads the page anew in a fresh tab with the screen's viewport, the clock
+    // pinned to second (+ ms) and the program's writes and keys recorded
+    // (firstKey, bytes, read before the terminal's first key); before,
+    // { fn, arg }, runs in the page ahead of its scripts. csp serves the page
+    // with that Content-Security-Policy header; host loads the course page
+    // that frames it (browser.cjs's serve). The commands after it go to the
+    // page, framed or not.
+    async open({
+        second = 1,
+        ms = 0,
+        before = null,
+        firstKey = null,
+        csp = null,
+        host = false,
+        screen,
+    }) {
+        await this.closeTab();
+        let url = pathToFileURL(this.pagePath).href;
+        this.own = [url];
+        if (csp || host) {
+            this.server = await serve(this.pagePath, { csp });
+            url = this.server.url(host ? "host.html" : "bubblesort.html");
+            // The host page's own icon, "data:,", is the host's, not the frame's.
+            this.own = [url, this.server.url("bubblesort.html"), "data:,"];
+        }
+        this.session = await newTab(this.started.browser, viewportOf(this.engine, screen));
+        const { tab } = this.session;
+        await load(tab, url, second, ms, before?.fn, before?.arg, firstKey);
+        this.frame = host ? tab.frames().find((f) => f.url().endsWith("/bubblesort.html")) : null;
+        if (host && !this.frame) {
+            throw new Error("the host page has no frame of the page");
+        }
+        this.context = this.frame ?? tab;
+    }
+
+    // Sends the commands after it to the host page that frames the page.
+    async toHost() {
+        this.context = this.session.tab;
+    }
+
+    // Sends the commands after it to the page (in its frame, when framed).
+    async toPage() {
+        this.context = this.frame ?? this.session.tab;
+    }
+
+    // Returns what fn, run in the page (or host) with args, returns.
+    evaluate(fn, ...args) {
+        return this.context.evaluate(fn, ...args);
+    }
+
+    // Waits until fn, run with args, returns a true value.
+    async waitFor(fn, args = [], timeout = 20000) {
+        await this.context.waitForFunction(fn, { timeout, polling: 20 }, ...args);
+    }
+
+    // Gives the tab the screen's room (a resize, or a device turned).
+    async setScreen(screen) {
+        await this.session.tab.setViewport(viewportOf(this.engine, screen));
+    }
+
+    // Presses a key ({ key, code, modifiers }, puppeteer's names): with the
+    // modifiers held; with code, as a keyboard whose layout has the key's
+    // character on that key sends it (in Chromium a key down with the
+    // character as its key and text, through its DevTools protocol; in
+    // Firefox BiDi's key action, whose key is the character).
+    async press({ key, code = null, modifiers = [] }) {
+        const { keyboard } = this.session.tab;
+        if (code && this.engine === "chromium") {
+            const client = await this.session.tab.createCDPSession();
+            const event = { key, code, text: key, unmodifiedText: key };
+            await client.send("Input.dispatchKeyEvent", { type: "keyDown", ...event });
+            await client.send("Input.dispatchKeyEvent", { type: "keyUp", key, code });
+            await client.detach();
+            return;
+        }
+        for (const modifier of modifiers) {
+            await keyboard.down(modifier);
+        }
+        await keyboard.press(key);
+        for (const modifier of [...modifiers].reverse()) {
+            await keyboard.up(modifier);
+        }
+    }
+
+    // Presses a key down, and lets it go (a modifier alone).
+    async down(key) {
+        await this.session.tab.keyboard.down(key);
+    }
+    async up(key) {
+        await this.session.tab.keyboard.up(key);
+    }
+
+    // Types text, a key for each character, wherever the focus is.
+    async type(text) {
+        await this.session.tab.keyboard.type(text);
+    }
+
+    // Inserts text with no key event (Chromium's Input.insertText, Firefox's
+    // editing command through BiDi).
+    async insertText(text) {
+        await this.session.tab.keyboard.sendCharacter(text);
+    }
+
+    // An input method's composition of text, left uncommitted (Chromium's
+    // DevTools protocol alone has one).
+    async compose(text) {
+        const client = await this.session.tab.createCDPSession();
+        await client.send("Input.imeSetComposition", {
+            text,
+            selectionStart: text.length,
+            selectionEnd: text.length,
+        });
+        await client.detach();
+    }
+
+    // Returns where the page's frame's content starts in the host's viewport
+    // (0, 0 unframed).
+    async offset() {
+        if (!this.frame || this.context !== this.frame) {
+            return { x: 0, y: 0 };
+        }
+        return this.session.tab.evaluate(() => {
+            const frame = document.querySelector("iframe");
+            const box = frame.getBoundingClientRect();
+            return { x: box.x + frame.clientLeft, y: box.y + frame.clientTop };
+        });
+    }
+
+    // Clicks at x, y of the viewport of the page (or host) the commands go to.
+    async click(x, y) {
+        const at = await this.offset();
+        await this.session.tab.mouse.click(at.x + x, at.y + y);
+    }
+
+    // Taps the touch screen at x, y, as click's.
+    async tap(x, y) {
+        const at = await this.offset();
+        await this.session.tab.touchscreen.tap(at.x + x, at.y + y);
+    }
+
+    // Reloads the page, its clock pinned to second from then on.
+    async reload(second) {
+        const { tab } = this.session;
+        // Runs after the first pinning on every load from now on, so it wins.
+        await tab.evaluateOnNewDocument((ms) => {
+            Date.now = () => ms;
+        }, second * 1000);
+        await tab.reload({ waitUntil: "load" });
+    }
+
+    // Returns a PNG of the viewport and the device pixels of a pixel.
+    async screenshot() {
+        const png = await this.session.tab.screenshot({ type: "png" });
+        return { png, scale: await this.session.tab.evaluate(() => window.devicePixelRatio) };
+    }
+
+    // Returns what the async fn, run with args in a blank page of its own, keeps.
+    async inBlankPage(fn, ...args) {
+        const blank = await this.started.browser.newPage();
+        try {
+            return await blank.evaluate(fn, ...args);
+        } finally {
+            await blank.close();
+        }
+    }
+
+    // Returns what the pages (the host too) wrote to the console as errors,
+    // their uncaught errors among them, and as warnings.
+    async console() {
+        return { errors: [...this.session.errors], warnings: [...this.session.warnings] };
+    }
+
+    // Returns every request the pages made but for themselves.
+    async requests() {
+        return this.session.requests.filter((url) => !this.own.includes(url));
+    }
+
+    async closeTab() {
+        if (this.session) {
+            await this.session.tab.close();
+            this.session = null;
+        }
+        if (this.server) {
+            await this.server.close();
+            this.server = null;
+        }
+    }
+
+    // Ends the browser.
+    async close() {
+        try {
+            await this.closeTab();
+        } finally {
+            await this.started.close();
+        }
+    }
+}
+
+module.exports = { PuppeteerDriver };
