@@ -11,9 +11,12 @@ keepTable();
 
 // Once the run has ended, Tab and Shift+Tab are the browser's again, which
 // moves the focus on from the terminal; while the program waits they are
-// key presses for it, as every other key is.
+// key presses for it, as every other key is. (WebKitGTK names Shift+Tab's
+// key "Unidentified"; its code is the Tab key's.)
 let ended = false;
-terminal.attachCustomKeyEventHandler((event) => !(ended && event.key === "Tab"));
+terminal.attachCustomKeyEventHandler(
+    (event) => !(ended && (event.key === "Tab" || event.code === "Tab")),
+);
 
 // Key events and compositions (input methods, dead keys) come as the
 // terminal's data. Text inserted without a key of its own (an on-screen

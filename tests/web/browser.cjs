@@ -105,10 +105,13 @@ async function launch(engine = "chromium") {
 // page that frames it: by default a course page that frames it as a teacher
 // would, sandboxed, 360 by 420, beside a text field of its own; frame gives
 // the frame's { width, height, sandbox } instead (a screen's size, for a
-// browser whose window cannot be that small); at /blank.html, a blank page
-// (to work in, for a driver that cannot open one). before, JavaScript, runs
-// in the page before its own scripts. Returns { url(path), close() }.
-async function serve(pagePath, { csp = null, before = null, frame = {} } = {}) {
+// browser whose window cannot be that small); with links, a course page
+// whose own main landmark holds a link before the frame and one after it
+// (each "#before", "#after"), as a keyboard's learner tabs through it; at
+// /blank.html, a blank page (to work in, for a driver that cannot open one).
+// before, JavaScript, runs in the page before its own scripts. Returns
+// { url(path), close() }.
+async function serve(pagePath, { csp = null, before = null, frame = {}, links = false } = {}) {
     let page = readFileSync(pagePath);
     if (before) {
         // A script of the test's, run before the page's own as a browser's
@@ -120,11 +123,18 @@ async function serve(pagePath, { csp = null, before = null, frame = {} } = {}) {
     const { width = 360, height = 420, sandbox = true } = frame;
     // A screen's frame has no border, so that the page inside it has the whole size.
     const style = frame.width ? ' style="display:block;border:0"' : "";
+    const iframe = `<iframe ${sandbox ? 'sandbox="allow-scripts" ' : ""}src="bubblesort.html" width="${width}" height="${height}" title="bubble sort"${style}></iframe>`;
+    const body = links
+        ? `<main><h1>Sorting</h1>
+<p><a id="before" href="#before">Before the demonstration</a></p>
+${iframe}
+<p><a id="after" href="#after">After the demonstration</a></p>
+</main>`
+        : `<p><label>Notes <input id="notes" autofocus></label></p>\n${iframe}`;
     const host = Buffer.from(`<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>A course page</title><link rel="icon" href="data:,"></head>
 <body style="margin:0">
-<p><label>Notes <input id="notes" autofocus></label></p>
-<iframe ${sandbox ? 'sandbox="allow-scripts" ' : ""}src="bubblesort.html" width="${width}" height="${height}" title="bubble sort"${style}></iframe>
+${body}
 </body></html>`);
     const server = createServer((request, response) => {
         const path = new URL(request.url, "http://localhost").pathname;

@@ -15,6 +15,11 @@ const { launch, newTab, load, serve } = require("./browser.cjs");
 // Returns puppeteer's viewport for screen in engine.
 function viewportOf(engine, screen) {
     const viewport = { width: screen.width, height: screen.height };
+    if (screen.zoom) {
+        // The browser's zoom: the room a window of zoom times the size
+        // leaves, zoom device pixels a pixel.
+        viewport.deviceScaleFactor = screen.zoom;
+    }
     if (screen.mobile) {
         viewport.deviceScaleFactor = 3;
         if (engine === "chromium") {
@@ -54,13 +59,14 @@ class PuppeteerDriver {
         firstKey = null,
         csp = null,
         host = false,
+        links = false,
         screen,
     }) {
         await this.closeTab();
         let url = pathToFileURL(this.pagePath).href;
         this.own = [url];
         if (csp || host) {
-            this.server = await serve(this.pagePath, { csp });
+            this.server = await serve(this.pagePath, { csp, links });
             url = this.server.url(host ? "host.html" : "bubblesort.html");
             // The host page's own icon, "data:,", is the host's, not the frame's.
             this.own = [url, this.server.url("bubblesort.html"), "data:,"];
@@ -75,6 +81,47 @@ class PuppeteerDriver {
         this.context = this.frame ?? tab;
     }
 
+    // Whether the page has a touch screen for its pointer on screen: a phone's
+    // or a tablet's in Chromium's mobile emulation (Firefox's has none).
+    touches(screen) {
+        return Boolean(screen.mobile) && this.engine === "chromium";
+    }
+
+    // Runs the script's source in the page (or host) the commands go to, as
+    // the browser's own tools run one, beside the page's policy.
+    async addScript(source) {
+        await this.context.evaluate(source);
+    }
+
+    // Returns the accessibility tree of the page (unframed) as the browser
+    // gives it to assistive technology, each node { role, name, children },
+    // the nodes the tree leaves out skipped (their children kept); in
+    // Chromium from its DevTools protocol's Accessibility domain, in Firefox
+    // null (WebDriver BiDi has none).
+    async accessibilityTree() {
+        if (this.engine !== "chromium") {
+            return null;
+        }
+        const client = await this.session.tab.createCDPSession();
+        try {
+            const { nodes } = await client.send("Accessibility.getFullAXTree");
+            const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+            const build = (node) => {
+                const children = (node.childIds ?? [])
+                    .map((id) => byId.get(id))
+                    .filter(Boolean)
+                    .flatMap(build);
+                if (node.ignored) {
+                    return children;
+                }
+                return [{ role: node.role?.value, name: node.name?.value ?? "", children }];
+            };
+            return build(nodes[0])[0];
+        } finally {
+            await client.detach();
+        }
+    }
+
     // Sends the commands after it to the host page that frames the page.
     async toHost() {
         this.context = this.session.tab;
@@ -87,6 +134,12 @@ class PuppeteerDriver {
 
     // Returns what fn, run in the page (or host) with args, returns.
     evaluate(fn, ...args) {
+        return this.context.evaluate(fn, ...args);
+    }
+
+    // Returns what the promise that the async fn, run in the page (or host)
+    // with args, keeps.
+    evaluateAsync(fn, ...args) {
         return this.context.evaluate(fn, ...args);
     }
 
