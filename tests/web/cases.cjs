@@ -4,12 +4,16 @@
 // puppeteer_driver.cjs drives Chromium and Firefox, webdriver_driver.cjs
 // WebKit, through the same few commands:
 //
-//   open({ second, ms, before, firstKey, csp, host, screen })
+//   open({ second, ms, before, firstKey, csp, host, links, screen })
 //                      the page loaded anew, its clock pinned, what the program
-//                      writes and reads recorded (browser.cjs's recordPage)
+//                      writes and reads recorded (browser.cjs's recordPage);
+//                      a screen's zoom is the browser's
 //   toHost(), toPage() where the commands after them go, for a framed page
-//   evaluate(fn, ...args), waitFor(fn, args, timeout)
+//   evaluate(fn, ...args), evaluateAsync(fn, ...args), waitFor(fn, args, timeout)
 //                      fn run in the page
+//   addScript(source)  a script's text run in the page, beside its policy
+//   touches(screen)    whether the page gets a touch screen there
+//   accessibilityTree()  the browser's tree for assistive technology, or null
 //   setScreen(screen)  the room changed: a resize, a device turned
 //   press(key), down(key), up(key), type(text), insertText(text),
 //   compose(text)      the keyboard, and text without keys
@@ -32,7 +36,8 @@
 //   reload           a reload is a new run, seeded anew
 //   layout           on phones, tablets, desktops and small windows, upright
 //                    and turned, the whole table and the line under it on the
-//                    screen in the largest font that fits
+//                    screen in the largest font that fits (without a touch
+//                    screen, the width's: what is taller is scrolled to)
 //   tap              on a phone or a tablet a tap brings up the keyboard and is
 //                    no key
 //   inserted_text    text inserted without a key ends the run with its code
@@ -42,6 +47,18 @@
 //   no_webassembly, refused_compile, start_failure
 //                    the line under the terminal says why the program cannot run
 //   report           a report the terminal sends ends no wait
+//   screen_reader    the table as a screen reader gets it (the accessibility
+//                    tree, else the DOM's roles): rows, column and row headers
+//                    and cells as the native program's rows, nothing twice
+//   announcements    what live regions say over time: one polite sentence
+//                    while the program waits, the exit status at the end
+//   zoom             200 % and 400 % browser zoom enlarge the text 2 and 1.9
+//                    times, with nothing to scroll across
+//   focus            a 2 px ring of 3:1 round the terminal while it has the
+//                    focus, and none without
+//   keyboard         Tab and Shift+Tab leave the terminal once the run has
+//                    ended, through a course page's links, framed or not
+//   audit            axe-core finds nothing, waiting, ended and framed
 //
 // In every case the page writes no error nor warning to the console and makes
 // no request but for itself.
@@ -63,6 +80,13 @@ const kLimits = {
         inserted_text: "WebDriver classic cannot insert text without a key",
         composition: "WebDriver classic has no input-method composition",
         tap: "WebDriver classic's touch pointer reaches WebKitGTK as a mouse, with no touch event",
+        zoom:
+            "WebDriver classic can neither zoom the page nor set its device pixels, and a " +
+            "window of the zoomed room at one device pixel a pixel is not the zoomed page in " +
+            "WebKitGTK, whose cells are whole device pixels",
+        focus:
+            "the MiniBrowser's window, on a display with no window manager, never has the " +
+            "system's focus, and WebKit shows focus (:focus-within) only in a focused window",
     },
 };
 
@@ -552,6 +576,7 @@ function layoutIn(rows) {
     return {
         width: page.clientWidth,
         height: page.clientHeight,
+        scrolled: window.scrollY,
         scrollWidth: page.scrollWidth,
         scrollHeight: page.scrollHeight,
         terminal: box(document.getElementById("terminal")),
@@ -578,13 +603,16 @@ function layoutIn(rows) {
 async function checkWhole(driver, where, table, touch = false) {
     const layout = await driver.evaluate(layoutIn, table.length);
     where += ` (${layout.width}x${layout.height}${touch ? ", touch" : ""})`;
+    // Down the page, what is scrolled to counts (the page may have scrolled
+    // to the terminal's field as it took the focus).
+    const down = touch ? 0 : layout.scrolled;
     const bottom = touch ? layout.height : layout.scrollHeight;
     const inside = (b, what) => {
         assert.ok(
             b.left >= -0.5 &&
-                b.top >= -0.5 &&
+                b.top + down >= -0.5 &&
                 b.right <= layout.width + 0.5 &&
-                b.bottom <= bottom + 0.5,
+                b.bottom + down <= bottom + 0.5,
             `${where}: ${what} is on the screen: ${JSON.stringify(b)}`,
         );
     };
@@ -1112,6 +1140,7 @@ async function focusCase(driver) {
             ),
             focused,
         );
+
         const box = await boxOf(driver, "#terminal");
         const { png, scale } = await driver.screenshot();
         // The 2 px just outside the box, on each side, less the corners.

@@ -153,12 +153,13 @@ class WebDriverDriver {
         if (this.framed && !host) {
             // The page takes the focus at load but in a frame: a screen's
             // frame is given it by a click beside the terminal, at the
-            // frame's bottom right, as a person would give it.
+            // frame's bottom left (a page taller than the frame has its
+            // scroll bar at the right), as a person would give it.
             const frame = await this.tab.evaluate(() => {
-                const { right, bottom } = document.querySelector("iframe").getBoundingClientRect();
-                return { right, bottom };
+                const { left, bottom } = document.querySelector("iframe").getBoundingClientRect();
+                return { left, bottom };
             });
-            await this.tab.click(frame.right - 2, frame.bottom - 2);
+            await this.tab.click(frame.left + 2, frame.bottom - 2);
         }
         this.context = "page";
         await this.atContext();
