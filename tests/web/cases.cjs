@@ -911,6 +911,8 @@ async function screenReaderCase(driver) {
     await openPage(driver);
     await waitForRows(driver, rows);
     await driver.waitFor(readerTable, [JSON.stringify(wanted)]);
+    // What the page brings up to date a moment after drawing has done so.
+    await sleep(1000);
     const tree = await driver.accessibilityTree();
     if (tree === null) {
         console.log(`${driver.engine}: no accessibility tree from the driver; the DOM's roles`);
@@ -925,7 +927,12 @@ async function screenReaderCase(driver) {
                 }
             }
             const main = document.querySelector("main");
+            const roles = [...document.querySelectorAll("[role]")]
+                .filter((element) => !hidden(element))
+                .map((element) => element.getAttribute("role"))
+                .filter((role) => !["presentation", "none"].includes(role));
             return {
+                roles,
                 texts: texts.filter((text) => !text.startsWith("The bubble sort demonstration")),
                 main: main.getAttribute("aria-label") ?? main.getAttribute("aria-labelledby"),
                 heading: document.querySelector("h1")?.textContent,
@@ -937,6 +944,7 @@ async function screenReaderCase(driver) {
             [kWaiting],
             "the only text outside the table and hidden rows",
         );
+        assert.deepEqual(outside.roles, [], "no roles of its own outside the table");
         assert.equal(outside.heading, "Bubble sort");
         assert.ok(outside.main, "the main landmark is named");
         assert.equal(outside.field, "Terminal input");
@@ -949,7 +957,7 @@ async function screenReaderCase(driver) {
             tables.push(node);
             return;
         }
-        if (node.name !== "" && node.role !== "InlineTextBox") {
+        if (!["generic", "none", "InlineTextBox"].includes(node.role)) {
             others.push(`${node.role} ${node.name}`);
         }
         node.children.forEach((child) => walk(child, inTable));
@@ -977,6 +985,7 @@ async function screenReaderCase(driver) {
             "heading Bubble sort",
             "StaticText Bubble sort",
             "textbox Terminal input",
+            "paragraph ",
             `StaticText ${kWaiting}`,
         ].sort(),
         "what the tree holds beside the table",
