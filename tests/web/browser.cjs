@@ -51,12 +51,13 @@ function firefoxPath() {
 }
 
 // Returns a headless browser of engine ("chromium", the default, or
-// "firefox") with a fresh profile of its own, which asks nothing of the
+// "firefox"; touch, a Firefox whose pointer is a touch screen's) with a
+// fresh profile of its own, which asks nothing of the
 // network by itself; close() ends it and removes the profile. Chromium is
 // driven over its DevTools protocol, Firefox over WebDriver BiDi, both by
 // puppeteer-core. Chromium's sandbox cannot run as root, so as root it runs
 // without.
-async function launch(engine = "chromium") {
+async function launch(engine = "chromium", { touch = false } = {}) {
     const profile = mkdtempSync(join(tmpdir(), `bubblesort-${engine}-`));
     let browser;
     if (engine === "firefox") {
@@ -67,6 +68,11 @@ async function launch(engine = "chromium") {
             headless: true,
             userDataDir: profile,
             protocolTimeout: 60000,
+            // touch: the pointer a touch screen's, coarse and without hover
+            // (the pointer media features), as WebDriver BiDi emulates none.
+            extraPrefsFirefox: touch
+                ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1 }
+                : {},
         });
     } else {
         const args = [

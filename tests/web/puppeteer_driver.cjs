@@ -5,8 +5,9 @@
 // that frames it; the recording and the case's own scripts run before the
 // page's as preload scripts. Screens are the tab's viewport: a phone's or a
 // tablet's at three device pixels a pixel, in Chromium as its mobile
-// emulation (the mobile viewport, touch), in Firefox the pixels alone (BiDi
-// emulates neither). The console and every request are read from the
+// emulation (the mobile viewport, touch), in Firefox the pixels in a Firefox
+// whose pointer is a touch screen's (BiDi emulates no mobile viewport nor
+// touch). The console and every request are read from the
 // browser's own events.
 "use strict";
 const { pathToFileURL } = require("node:url");
@@ -43,6 +44,7 @@ class PuppeteerDriver {
         this.server = null;
         this.context = null;
         this.frame = null;
+        this.touchStarted = null; // Firefox with a touch pointer, once a screen needs it
     }
 
     // Loads the page anew in a fresh tab with the screen's viewport, the clock
@@ -71,7 +73,7 @@ class PuppeteerDriver {
             // The host page's own icon, "data:,", is the host's, not the frame's.
             this.own = [url, this.server.url("bubblesort.html"), "data:,"];
         }
-        this.session = await newTab(this.started.browser, viewportOf(this.engine, screen));
+        this.session = await newTab(await this.browserFor(screen), viewportOf(this.engine, screen));
         const { tab } = this.session;
         await load(tab, url, second, ms, before?.fn, before?.arg, firstKey);
         this.frame = host ? tab.frames().find((f) => f.url().endsWith("/bubblesort.html")) : null;
@@ -82,9 +84,19 @@ class PuppeteerDriver {
     }
 
     // Whether the page has a touch screen for its pointer on screen: a phone's
-    // or a tablet's in Chromium's mobile emulation (Firefox's has none).
+    // or a tablet's (Chromium's mobile emulation, Firefox's touch pointer).
     touches(screen) {
-        return Boolean(screen.mobile) && this.engine === "chromium";
+        return Boolean(screen.mobile);
+    }
+
+    // Returns the browser for screen: in Firefox, a phone's or a tablet's is
+    // a Firefox of its own whose pointer is a touch screen's, started once.
+    async browserFor(screen) {
+        if (this.engine !== "firefox" || !screen.mobile) {
+            return this.started.browser;
+        }
+        this.touchStarted ??= await launch("firefox", { touch: true });
+        return this.touchStarted.browser;
     }
 
     // Runs the script's source in the page (or host) the commands go to, as
@@ -281,11 +293,12 @@ class PuppeteerDriver {
         }
     }
 
-    // Ends the browser.
+    // Ends the browsers.
     async close() {
         try {
             await this.closeTab();
         } finally {
+            await this.touchStarted?.close();
             await this.started.close();
         }
     }
