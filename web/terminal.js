@@ -29,10 +29,13 @@ export const terminal = new Terminal({
 const framed = window.self !== window.top;
 
 // Sets the line under the terminal, which a screen reader reads out when it
-// changes, and fits the terminal to what is left.
+// changes, and fits the terminal to what is left. The same text again is
+// left as it is, so that it is not read out twice.
 export function say(text) {
-    statusLine.textContent = text;
-    fitScreen();
+    if (statusLine.textContent !== text) {
+        statusLine.textContent = text;
+        fitScreen();
+    }
 }
 
 // Returns the room the terminal has, in pixels: the window's layout viewport

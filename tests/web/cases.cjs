@@ -994,42 +994,42 @@ async function screenReaderCase(driver) {
 }
 
 // Runs in the page before its scripts: records, in window.bubblesortSpoken,
-// every change of a live region's text (an element with aria-live, or the
-// role of alert, status or log, and what is inside one): the milliseconds
-// since the navigation, the region's politeness and its text.
+// every change made to a live region's text (an element with aria-live, or
+// the role of alert, status or log, and what is inside one), as a screen
+// reader hears each change, even to the same text: the milliseconds since
+// the navigation, the region's politeness and its text.
 function recordSpoken() {
     const spoken = [];
     window.bubblesortSpoken = spoken;
-    const last = new Map();
+    const kRegions = "[aria-live], [role=alert], [role=status], [role=log]";
     const politeness = (element) =>
         element.getAttribute("aria-live") ??
         { alert: "assertive", status: "polite", log: "polite" }[element.getAttribute("role")] ??
         null;
-    const look = () => {
-        for (const region of document.querySelectorAll(
-            "[aria-live], [role=alert], [role=status], [role=log]",
-        )) {
-            const live = politeness(region);
-            const text = region.textContent.trim();
-            if (live !== "off" && last.get(region) !== text) {
-                last.set(region, text);
-                if (text !== "") {
-                    spoken.push({ ms: Math.round(performance.now()), live, text });
-                }
+    new MutationObserver((mutations) => {
+        const changed = new Set();
+        for (const mutation of mutations) {
+            const node = mutation.target;
+            const element = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+            const region = element?.closest(kRegions);
+            if (region && mutation.type !== "attributes") {
+                changed.add(region);
             }
         }
-    };
-    new MutationObserver(look).observe(document, {
-        subtree: true,
-        childList: true,
-        characterData: true,
-        attributes: true,
-    });
+        for (const region of changed) {
+            const live = politeness(region);
+            const text = region.textContent.trim();
+            if (live !== "off" && text !== "") {
+                spoken.push({ ms: Math.round(performance.now()), live, text });
+            }
+        }
+    }).observe(document, { subtree: true, childList: true, characterData: true });
 }
 
 // What a screen reader is told as the page runs, over time: one polite
 // announcement, the sentence the line under the terminal shows, while the
-// program waits (on a touch screen, to tap first); nothing else in the two
+// program waits (on a touch screen, to tap first), once though it reads a
+// report before the key (in Chromium, which can insert one); nothing else in the two
 // seconds after it; after the key, the exit status, once; never an
 // assertive one, and the line under the terminal the only live region.
 async function announcementsCase(driver) {
@@ -1039,6 +1039,13 @@ async function announcementsCase(driver) {
     for (const screen of screens) {
         const waiting = driver.touches(screen) ? kWaitingTouch : kWaiting;
         await openPage(driver, { screen, before: { fn: recordSpoken } });
+        if (driver.engine === "chromium") {
+            // A focus report inserted as the terminal's text (Chromium's
+            // insertion alone takes more than one character): no key, so the
+            // program waits again, and the sentence is not said again.
+            await driver.insertText("\x1b[I");
+            await driver.waitFor(() => window.bubblesortRecord.keys.length === 1);
+        }
         await sleep(2000);
         const before = await driver.evaluate(() => window.bubblesortSpoken);
         await driver.press({ key: "q" });
