@@ -948,11 +948,12 @@ async function screenReaderCase(driver) {
         assert.equal(outside.heading, "Bubble sort");
         assert.ok(outside.main, "the main landmark is named");
         assert.equal(outside.field, "Terminal input");
+        await checkQuiet(driver);
         return;
     }
     const tables = [];
     const others = [];
-    const walk = (node, inTable) => {
+    const walk = (node) => {
         if (node.role === "table" || node.role === "grid") {
             tables.push(node);
             return;
@@ -960,9 +961,9 @@ async function screenReaderCase(driver) {
         if (!["generic", "none", "InlineTextBox"].includes(node.role)) {
             others.push(`${node.role} ${node.name}`);
         }
-        node.children.forEach((child) => walk(child, inTable));
+        node.children.forEach(walk);
     };
-    walk(tree, false);
+    walk(tree);
     assert.equal(tables.length, 1, "one table in the accessibility tree");
     const shown = [];
     const cellsOfRow = (node) =>
