@@ -26,6 +26,7 @@
 #include "console/console.hpp"
 #include "console/key_reader.hpp"
 #include "console/posix_terminal.hpp"
+#include "console/posix_wait.hpp"
 
 namespace {
 
@@ -41,7 +42,7 @@ constexpr int kNoKey = bubblesort::kNoInput;
 // Holds the terminal layer's signal handlers for its lifetime.
 class SignalsTaken {
 public:
-    SignalsTaken() noexcept { bubblesort::take_signals(-1); }  // no colour to give back
+    SignalsTaken() noexcept { bubblesort::take_signals(bubblesort::GiveBack::mode); }
     ~SignalsTaken() { bubblesort::give_back_signals(); }
     SignalsTaken(const SignalsTaken&) = delete;
     SignalsTaken& operator=(const SignalsTaken&) = delete;

@@ -38,11 +38,11 @@ std::string sequence_for(Colour colour) {
 }
 
 // The sequences the program sends, as colour_sequences.hpp makes them (the
-// ControlSequences tests hold those to the literal bytes).
+// unit tests' ControlSequences hold those to the literal bytes).
 const std::string kBrightYellow = sequence_for(Colour::bright_yellow);
 const std::string kGreen = sequence_for(Colour::green);
 const std::string kBrightWhite = sequence_for(Colour::bright_white);
-const std::string kDefault = bytes_of(kDefaultForeground);
+const std::string kDefault = bytes_of(kDefaultForegroundSequence);
 
 // Returns the bytes of the seed-1 table as the terminal receives them: bright
 // yellow header and labels, green starting values, bright white pass values.
