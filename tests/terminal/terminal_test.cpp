@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -38,11 +37,11 @@ std::string sequence_for(Colour colour) {
 }
 
 // The sequences the program sends, as colour_sequences.hpp makes them (the
-// ControlSequences tests hold those to the literal bytes).
+// unit tests' ControlSequences hold those to the literal bytes).
 const std::string kBrightYellow = sequence_for(Colour::bright_yellow);
 const std::string kGreen = sequence_for(Colour::green);
 const std::string kBrightWhite = sequence_for(Colour::bright_white);
-const std::string kDefault = bytes_of(kDefaultForeground);
+const std::string kDefault = bytes_of(kDefaultForegroundSequence);
 
 // Returns the bytes of the seed-1 table as the terminal receives them: bright
 // yellow header and labels, green starting values, bright white pass values.
@@ -60,29 +59,6 @@ std::string worked_example_bytes() {
 
 const std::string kTable = worked_example_bytes();
 const std::string kTableThenDefault = kTable + kDefault;
-
-// Every palette colour's sequence, written out: 0 to 7 at normal intensity in
-// ANSI order (red is ANSI 1, blue 4), 8 to 15 bright.
-constexpr std::array<const char*, 16> kPaletteBytes = {
-    "\x1b[22;30m", "\x1b[22;34m", "\x1b[22;32m", "\x1b[22;36m", "\x1b[22;31m", "\x1b[22;35m",
-    "\x1b[22;33m", "\x1b[22;37m", "\x1b[90m",    "\x1b[94m",    "\x1b[92m",    "\x1b[96m",
-    "\x1b[91m",    "\x1b[95m",    "\x1b[93m",    "\x1b[97m"};
-
-// The expectations of every other test here come from colour_sequences.hpp,
-// so a wrong byte there would pass them: here the bytes are the point.
-TEST(ControlSequences, EveryPaletteColourHasItsBytes) {
-    for (std::size_t n = 0; n < kPaletteBytes.size(); ++n) {
-        EXPECT_EQ(bytes_of(colour_sequence(static_cast<int>(n))), kPaletteBytes.at(n))
-            << "palette colour " << n;
-    }
-}
-
-TEST(ControlSequences, TheProgramsColoursAndTheDefaultHaveTheirBytes) {
-    EXPECT_EQ(kBrightYellow, "\x1b[93m");
-    EXPECT_EQ(kGreen, "\x1b[22;32m");
-    EXPECT_EQ(kBrightWhite, "\x1b[97m");
-    EXPECT_EQ(kDefault, "\x1b[22;39m");
-}
 
 // Returns a path for a scratch file of this test.
 std::string scratch_path(const char* what) {
