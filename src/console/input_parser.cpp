@@ -299,10 +299,17 @@ Start parse_csi(const unsigned char* bytes, std::size_t size, std::size_t lead,
     }
     switch (kind_of(catalogue::kAfterCsi, bytes[lead], Kind::key)) {
         case Kind::linux_function_key:
+            // The console writes its key whole: with no byte there after it
+            // without waiting, ESC [ [ is SCO's F42, and a key typed after
+            // it is left unread.
             if (size == lead + 1) {
-                return cut_short(size, follows);
+                return {follows == Follows::now ? kNeedMore : ParsedInput{Parsed::key, 0, size}};
             }
-            return {{Parsed::key, 0, is_final(bytes[lead + 1]) ? lead + 2 : lead + 1}};
+            return {{Parsed::key, 0,
+                     bytes[lead + 1] >= catalogue::kLinuxFunctionKeys.first &&
+                             bytes[lead + 1] <= catalogue::kLinuxFunctionKeys.last
+                         ? lead + 2
+                         : lead + 1}};
         case Kind::x10_mouse:
             return parse_x10_mouse(bytes, size, lead, follows);
         case Kind::report:

@@ -67,7 +67,8 @@ enum class Kind : std::uint8_t {
     report_of_three_numbers,   // a report with three numbers as parameters, else a key
     report_unless_shifted_f3,  // a report with two numbers, except 1 ; 2 to 16 (F3 with
                                // Shift, Ctrl, Alt or Meta), else a key
-    linux_function_key,        // ESC [ [ and one byte: the Linux console's F1 to F5
+    linux_function_key,        // ESC [ [ and A to E, there without waiting: the Linux
+                               // console's F1 to F5; else ESC [ [ is a key (SCO's F42)
     x10_mouse,                 // ESC [ M and three bytes from 0x20, the first of them there
                                // without waiting (a terminal writes the report whole): a
                                // report; else ESC [ M is a key and what follows stays unread
@@ -110,6 +111,9 @@ inline constexpr std::array<Rule, 9> kFinals = {{
     {'x', 'x', Kind::report_with_parameters},    // terminal parameters: ESC [ 2 ; 1 ; ... x
 }};
 
+// The finals of the Linux console's F1 to F5 after ESC [ [.
+inline constexpr Rule kLinuxFunctionKeys = {'A', 'E', Kind::key};
+
 // The parameters of the paste's markers, ended by ~.
 inline constexpr std::array<unsigned char, 3> kPasteStarts = {'2', '0', '0'};
 inline constexpr std::array<unsigned char, 3> kPasteEnds = {'2', '0', '1'};
@@ -149,8 +153,8 @@ public:
     // them. used never exceeds size. With Follows::nothing, never reply_part,
     // and more_needed only for size 0 outside a reply; with size > 0 outside
     // a reply, at least one byte. Follows::within_pause differs from
-    // Follows::now only for ESC [ M and a C1 introducer, whose sequences'
-    // bytes come with them: without them each is a key. A paste's key (its
+    // Follows::now only for ESC [ M, ESC [ [ and a C1 introducer, whose
+    // sequences' bytes come with them: without them each is a key. A paste's key (its
     // first character, used through the opening marker) leaves the parser
     // inside the paste, whose rest, up to its closing marker, is a report.
     ParsedInput parse(const unsigned char* bytes, std::size_t size, Follows follows) noexcept;
