@@ -319,8 +319,8 @@ Start parse_csi(const unsigned char* bytes, std::size_t size, std::size_t lead,
     }
 }
 
-// Returns the string that begins at bytes[lead], after its introducer: a
-// reply that runs to its terminator.
+// Returns the reply a string of introducer is, begun by the introducer's
+// 8-bit form (eight_bit) or by ESC and it: what ends it.
 constexpr InputParser::Reply string_reply(const catalogue::Introducer& introducer,
                                           bool eight_bit) noexcept {
     using Reply = InputParser::Reply;
