@@ -558,12 +558,15 @@ ParsedInput InputParser::parse(const unsigned char* bytes, std::size_t size,
             found = follow_string(bytes, from, size, end, follows);
         }
     }
-    if (found.what == Parsed::report) {
+    // A report ends the reply. Needing more for what these bytes began, it
+    // begins again when they are given again with more. After a paste's
+    // key, the rest of the paste is passed over.
+    const bool ended =
+        found.what == Parsed::report || (found.what == Parsed::more_needed && from > 0);
+    if (ended) {
         reply_ = Reply::none;
     } else if (found.what == Parsed::key) {
-        reply_ = Reply::paste;  // the paste's key: the rest of it is passed over
-    } else if (found.what == Parsed::more_needed && from > 0) {
-        reply_ = Reply::none;  // begun in these bytes: given again with more, it begins again
+        reply_ = Reply::paste;
     }
     return found;
 }
