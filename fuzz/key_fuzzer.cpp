@@ -173,10 +173,9 @@ void check_paste(const unsigned char* bytes, std::size_t size) {
     check(first.code == character.code && first.used == kMarker + character.used,
           "a paste's key has its first character's code and bytes");
     check(parser.inside_reply() || first.used == size, "after its key, the rest of the paste");
-    const std::size_t end =
-        find_marker(bytes, first.used, size, kPasteCloses) == size
-            ? size
-            : find_marker(bytes, first.used, size, kPasteCloses) + kMarker;
+    const std::size_t end = find_marker(bytes, first.used, size, kPasteCloses) == size
+                                ? size
+                                : find_marker(bytes, first.used, size, kPasteCloses) + kMarker;
     const ParsedInput rest = parser.parse(bytes + first.used, size - first.used, Follows::nothing);
     check(rest.what == Parsed::report && first.used + rest.used == end,
           "a paste is one report up to the end of its closing marker");

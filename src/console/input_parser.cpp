@@ -428,8 +428,8 @@ ParsedInput follow_sequence(const unsigned char* bytes, std::size_t from, std::s
 
 // How a string ends.
 struct StringEnd {
-    bool bell;      // BEL ends it too
-    bool eight_bit; // the 8-bit terminator 0x9C ends it too
+    bool bell;       // BEL ends it too
+    bool eight_bit;  // the 8-bit terminator 0x9C ends it too
 };
 
 // Returns how far bytes[from, size) carry a string: up to its terminator ESC

@@ -148,7 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // Keys in the form of a reply, and an 8-bit introducer
                       // with its sequence.
                       KeyCase{"SunF1", "\x1b[224z", 0}, KeyCase{"BsdConsoleBrace", "\x1b[{", 0},
-                      KeyCase{"ScoF42", "\x1b[[", 0}, KeyCase{"EightBitUp", "\x9b" "A", 0}),
+                      KeyCase{"ScoF42", "\x1b[[", 0},
+                      KeyCase{"EightBitUp",
+                              "\x9b"
+                              "A",
+                              0}),
     case_name<KeyCase>);
 
 TEST(Terminal, KeyWhoseBytesTrickleInIsStillOneKey) {
@@ -672,10 +676,8 @@ INSTANTIATE_TEST_SUITE_P(
         // its closing marker however it arrives; one never closed is bounded
         // by the pause; an empty one is no key.
         ReportCase{"PasteWhole", {{0, "\x1b[200~xyz\x1b[201~"}}, 'x', ""},
-        ReportCase{"PasteInThreePieces",
-                   {{0, "\x1b[200~xy"}, {30, "z\x1b[2"}, {30, "01~"}},
-                   'x',
-                   ""},
+        ReportCase{
+            "PasteInThreePieces", {{0, "\x1b[200~xy"}, {30, "z\x1b[2"}, {30, "01~"}}, 'x', ""},
         ReportCase{"PasteNeverClosed", {{0, "\x1b[200~xyz"}}, 'x', ""},
         ReportCase{"EmptyPasteThenKey", {{0, "\x1b[200~\x1b[201~"}, {40, "k"}}, 'k', ""}),
     case_name<ReportCase>);

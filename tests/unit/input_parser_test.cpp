@@ -322,32 +322,66 @@ INSTANTIATE_TEST_SUITE_P(
 // at once, read as the 7-bit form; alone, a key with its own code.
 INSTANTIATE_TEST_SUITE_P(
     EightBit, InputParser,
-    ::testing::Values(
-        InputCase{"Up", "\x9b" "A", kMore, kKey, 0, 2},
-        InputCase{"F1", "\x8f" "P", kMore, kKey, 0, 2},
-        InputCase{"F5", "\x9b" "15~", kMore, kKey, 0, 4},
-        InputCase{"CtrlUp", "\x9b" "1;5A", kLater, kKey, 0, 5},
-        InputCase{"UpThenLetter", "\x9b" "Aq", kMore, kKey, 0, 2},
-        InputCase{"ParametersWait", "\x9b" "1;", kLater, kNeedsMore, 0, 0},
-        InputCase{"ParametersCut", "\x9b" "1;", kLast, kKey, 0, 3},
-        InputCase{"CsiWaitsForWhatCameWithIt", "\x9b", kMore, kNeedsMore, 0, 0},
-        InputCase{"CsiAlone", "\x9b", kLater, kKey, 0x9B, 1},
-        InputCase{"CsiCut", "\x9b", kLast, kKey, 0x9B, 1},
-        InputCase{"Ss3Alone", "\x8f", kLater, kKey, 0x8F, 1},
-        InputCase{"CommandAlone", "\x9d", kLast, kKey, 0x9D, 1},
-        InputCase{"CsiBeforeAControl", "\x9b\r", kMore, kKey, 0x9B, 1},
-        InputCase{"CsiBeforeEscape", "\x9b\x1b[A", kMore, kKey, 0x9B, 1},
-        InputCase{"CsiBeforeUtf8", "\x9b\xc3\xa9", kMore, kKey, 0x9B, 1},
-        InputCase{"OtherC1Byte", "\x85" "A", kMore, kKey, 0x85, 1},
-        InputCase{"DeviceAttributes", "\x9b?62c", kMore, kReport, 0, 5},
-        InputCase{"FocusIn", "\x9bIq", kMore, kReport, 0, 2},
-        InputCase{"OldestMouse", "\x9bM !!", kMore, kReport, 0, 5},
-        InputCase{"CommandByBell", "\x9d" "11;rgb:0/0/0\x07", kMore, kReport, 0, 14},
-        InputCase{"StatusByTerminator", "\x90" "1$r0m\x9c" "q", kMore, kReport, 0, 7},
-        InputCase{"StringBegins", "\x90" "1", kMore, kReplyPart, 0, 2},
-        // In a string begun by ESC the byte 0x9C is text, as in the UTF-8 of
-        // a title (U+015C, C5 9C).
-        InputCase{"TerminatorIsTextIn7BitString", "\x1b]l\xc5\x9c\x1b\\", kMore, kReport, 0, 7}),
+    ::testing::Values(InputCase{"Up",
+                                "\x9b"
+                                "A",
+                                kMore, kKey, 0, 2},
+                      InputCase{"F1",
+                                "\x8f"
+                                "P",
+                                kMore, kKey, 0, 2},
+                      InputCase{"F5",
+                                "\x9b"
+                                "15~",
+                                kMore, kKey, 0, 4},
+                      InputCase{"CtrlUp",
+                                "\x9b"
+                                "1;5A",
+                                kLater, kKey, 0, 5},
+                      InputCase{"UpThenLetter",
+                                "\x9b"
+                                "Aq",
+                                kMore, kKey, 0, 2},
+                      InputCase{"ParametersWait",
+                                "\x9b"
+                                "1;",
+                                kLater, kNeedsMore, 0, 0},
+                      InputCase{"ParametersCut",
+                                "\x9b"
+                                "1;",
+                                kLast, kKey, 0, 3},
+                      InputCase{"CsiWaitsForWhatCameWithIt", "\x9b", kMore, kNeedsMore, 0, 0},
+                      InputCase{"CsiAlone", "\x9b", kLater, kKey, 0x9B, 1},
+                      InputCase{"CsiCut", "\x9b", kLast, kKey, 0x9B, 1},
+                      InputCase{"Ss3Alone", "\x8f", kLater, kKey, 0x8F, 1},
+                      InputCase{"CommandAlone", "\x9d", kLast, kKey, 0x9D, 1},
+                      InputCase{"CsiBeforeAControl", "\x9b\r", kMore, kKey, 0x9B, 1},
+                      InputCase{"CsiBeforeEscape", "\x9b\x1b[A", kMore, kKey, 0x9B, 1},
+                      InputCase{"CsiBeforeUtf8", "\x9b\xc3\xa9", kMore, kKey, 0x9B, 1},
+                      InputCase{"OtherC1Byte",
+                                "\x85"
+                                "A",
+                                kMore, kKey, 0x85, 1},
+                      InputCase{"DeviceAttributes", "\x9b?62c", kMore, kReport, 0, 5},
+                      InputCase{"FocusIn", "\x9bIq", kMore, kReport, 0, 2},
+                      InputCase{"OldestMouse", "\x9bM !!", kMore, kReport, 0, 5},
+                      InputCase{"CommandByBell",
+                                "\x9d"
+                                "11;rgb:0/0/0\x07",
+                                kMore, kReport, 0, 14},
+                      InputCase{"StatusByTerminator",
+                                "\x90"
+                                "1$r0m\x9c"
+                                "q",
+                                kMore, kReport, 0, 7},
+                      InputCase{"StringBegins",
+                                "\x90"
+                                "1",
+                                kMore, kReplyPart, 0, 2},
+                      // In a string begun by ESC the byte 0x9C is text, as in the UTF-8 of
+                      // a title (U+015C, C5 9C).
+                      InputCase{"TerminatorIsTextIn7BitString", "\x1b]l\xc5\x9c\x1b\\", kMore,
+                                kReport, 0, 7}),
     case_name<InputCase>);
 
 // A bracketed paste is one key, its first character; its markers are no key.
@@ -367,8 +401,16 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"ClosingMarkerWaits", "\x1b[200~\x1b[20", kMore, kNeedsMore, 0, 0},
         InputCase{"ClosingMarkerCut", "\x1b[200~\x1b[20", kLast, kReport, 0, 10},
         InputCase{"ClosingMarkerAlone", "\x1b[201~", kMore, kReport, 0, 6},
-        InputCase{"EightBit", "\x9b" "200~ab\x9b" "201~", kMore, kKey, 'a', 6},
-        InputCase{"EightBitEmpty", "\x9b" "200~\x9b" "201~", kMore, kReport, 0, 10},
+        InputCase{"EightBit",
+                  "\x9b"
+                  "200~ab\x9b"
+                  "201~",
+                  kMore, kKey, 'a', 6},
+        InputCase{"EightBitEmpty",
+                  "\x9b"
+                  "200~\x9b"
+                  "201~",
+                  kMore, kReport, 0, 10},
         // Other parameters with ~ are keys as ever.
         InputCase{"F5NotAMarker", "\x1b[20~", kMore, kKey, 0, 5},
         InputCase{"ThreeDigitsNotAMarker", "\x1b[202~", kMore, kKey, 0, 6}),
@@ -396,9 +438,9 @@ TEST_P(InputParserPaste, IsReadThroughItsClosingMarker) {
     bubblesort::InputParser parser;
     std::size_t n = 0;
     for (const PastePiece& piece : GetParam().pieces) {
-        const ParsedInput found = parser.parse(
-            reinterpret_cast<const unsigned char*>(piece.bytes.data()), piece.bytes.size(),
-            piece.follows);
+        const ParsedInput found =
+            parser.parse(reinterpret_cast<const unsigned char*>(piece.bytes.data()),
+                         piece.bytes.size(), piece.follows);
         EXPECT_EQ(found.what, piece.what) << "piece " << n;
         EXPECT_EQ(found.code, piece.code) << "piece " << n;
         EXPECT_EQ(found.used, piece.used) << "piece " << n;
@@ -441,10 +483,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {"\x1b[202~b\x1b[201~", kMore, kReport, 0, 13, false}}},
         // Only the 8-bit marker ends a paste begun with one, and the reverse.
         PasteCase{"EightBitClosedOnlyByItsForm",
-                  {{"\x9b" "200~a\x1b[201~b\x9b" "201~", kMore, kKey, 'a', 6, true},
-                   {"\x1b[201~b\x9b" "201~", kMore, kReport, 0, 12, false}}},
+                  {{"\x9b"
+                    "200~a\x1b[201~b\x9b"
+                    "201~",
+                    kMore, kKey, 'a', 6, true},
+                   {"\x1b[201~b\x9b"
+                    "201~",
+                    kMore, kReport, 0, 12, false}}},
         PasteCase{"SevenBitNotClosedByTheEightBitForm",
-                  {{"\x1b[200~\xc3\x9b" "201~\x1b[201~", kMore, kKey, 0xDB, 8, true},
+                  {{"\x1b[200~\xc3\x9b"
+                    "201~\x1b[201~",
+                    kMore, kKey, 0xDB, 8, true},
                    {"201~\x1b[201~", kMore, kReport, 0, 10, false}}}),
     case_name<PasteCase>);
 
@@ -534,7 +583,10 @@ INSTANTIATE_TEST_SUITE_P(
         TogetherCase{"Paste", "\x1b[200~xyz\x1b[201~", true, 'x'},
         TogetherCase{"EmptyPasteThenKey", "\x1b[200~\x1b[201~k", true, 'k'},
         TogetherCase{"EmptyPasteOnly", "\x1b[200~\x1b[201~", false, 0},
-        TogetherCase{"EightBitUp", "\x9b" "A", true, 0},
+        TogetherCase{"EightBitUp",
+                     "\x9b"
+                     "A",
+                     true, 0},
         TogetherCase{"EightBitCsiAlone", "\x9b", true, 0x9B},
         TogetherCase{"Nothing", "", false, 0}),
     case_name<TogetherCase>);
@@ -580,7 +632,10 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"CursorPositionReport", "\x1b[24;1R", kReport},
         SplitCase{"ModeReport", "\x1b[4;2$y", kReport}, SplitCase{"ModifiedF3", "\x1b[1;5R"},
         SplitCase{"RxvtShiftInsert", "\x1b[2$"}, SplitCase{"SunF1", "\x1b[224z"},
-        SplitCase{"BsdConsoleOpeningBrace", "\x1b[{"}, SplitCase{"EightBitF5", "\x9b" "15~"},
+        SplitCase{"BsdConsoleOpeningBrace", "\x1b[{"},
+        SplitCase{"EightBitF5",
+                  "\x9b"
+                  "15~"},
         SplitCase{"WindowReport", "\x1b[8;24;80t", kReport}),
     case_name<SplitCase>);
 

@@ -51,26 +51,46 @@ std::string decoded(const std::string& value) {
         } else if (c == '\\' && i + 1 < value.size()) {
             const char next = value[++i];
             const auto octal = [](char digit) { return digit >= '0' && digit <= '7'; };
-            if (octal(next) && i + 2 < value.size() && octal(value[i + 1]) &&
-                octal(value[i + 2])) {
-                const int code = (next - '0') * 64 + (value[i + 1] - '0') * 8 + (value[i + 2] - '0');
+            if (octal(next) && i + 2 < value.size() && octal(value[i + 1]) && octal(value[i + 2])) {
+                const int code =
+                    (next - '0') * 64 + (value[i + 1] - '0') * 8 + (value[i + 2] - '0');
                 bytes += code == 0200 ? '\0' : static_cast<char>(code);
                 i += 2;
                 continue;
             }
             switch (next) {
                 case 'E':
-                case 'e': bytes += '\x1b'; break;
+                case 'e':
+                    bytes += '\x1b';
+                    break;
                 case 'n':
-                case 'l': bytes += '\n'; break;
-                case 'r': bytes += '\r'; break;
-                case 't': bytes += '\t'; break;
-                case 'b': bytes += '\b'; break;
-                case 'f': bytes += '\f'; break;
-                case 's': bytes += ' '; break;
-                case 'a': bytes += '\a'; break;
-                case '0': bytes += '\0'; break;
-                default: bytes += next; break;  // \^ \\ \, \:
+                case 'l':
+                    bytes += '\n';
+                    break;
+                case 'r':
+                    bytes += '\r';
+                    break;
+                case 't':
+                    bytes += '\t';
+                    break;
+                case 'b':
+                    bytes += '\b';
+                    break;
+                case 'f':
+                    bytes += '\f';
+                    break;
+                case 's':
+                    bytes += ' ';
+                    break;
+                case 'a':
+                    bytes += '\a';
+                    break;
+                case '0':
+                    bytes += '\0';
+                    break;
+                default:
+                    bytes += next;
+                    break;  // \^ \\ \, \:
             }
         } else {
             bytes += c;
@@ -138,10 +158,10 @@ std::vector<std::string> terminal_types() {
 // The families of terminal types in wide use: each name, and every type
 // named after it with -, + or . (xterm-256color, xterm+pcc3, screen.xterm).
 const std::vector<std::string> kWideUse = {
-    "xterm",   "rxvt",    "Eterm", "screen",    "tmux",      "linux",   "cons25",
-    "pccon",   "wsvt25",  "teken", "bsdos-pc",  "vte",       "gnome",   "konsole",
-    "putty",   "st",      "kitty", "alacritty", "foot",      "iTerm",   "iTerm2",
-    "iterm2",  "nsterm",  "mintty", "sun",      "xterms-sun", "scoansi",
+    "xterm",  "rxvt",   "Eterm",  "screen",    "tmux",       "linux",   "cons25",
+    "pccon",  "wsvt25", "teken",  "bsdos-pc",  "vte",        "gnome",   "konsole",
+    "putty",  "st",     "kitty",  "alacritty", "foot",       "iTerm",   "iTerm2",
+    "iterm2", "nsterm", "mintty", "sun",       "xterms-sun", "scoansi",
 };
 
 // The types of those families that emulate terminals of another kind, long
@@ -151,11 +171,12 @@ const std::set<std::string> kEmulations = {"xterm-vt52", "xterm-hp"};
 
 // Returns whether type belongs to a family in wide use.
 bool in_wide_use(const std::string& type) {
-    return kEmulations.count(type) == 0 && std::any_of(kWideUse.begin(), kWideUse.end(), [&](const std::string& family) {
-        return type == family || (type.size() > family.size() && type.rfind(family, 0) == 0 &&
-                                  std::string("-+.").find(type[family.size()]) !=
-                                      std::string::npos);
-    });
+    return kEmulations.count(type) == 0 &&
+           std::any_of(kWideUse.begin(), kWideUse.end(), [&](const std::string& family) {
+               return type == family ||
+                      (type.size() > family.size() && type.rfind(family, 0) == 0 &&
+                       std::string("-+.").find(type[family.size()]) != std::string::npos);
+           });
 }
 
 // A key string's bytes at 0 ms, perhaps a key 40 ms later, and the input's
@@ -229,16 +250,16 @@ int code_of(const std::string& bytes) {
 
 // What a key string is, as the manual names it.
 enum class Form : std::uint8_t {
-    own_key,             // one key of its own length, with its code
-    mouse_or_focus,      // exactly a mouse or focus report's form: passed over
-    lone_control_byte,   // a control byte, a key alone; the rest left for the shell
-    private_marker,      // ESC [ and < = > ?, a reply's form: passed over
-    intermediate,        // an intermediate byte, a reply's form: passed over
-    introducer_alone,    // a string's introducer alone: Alt with it, a key after it read with it
-    unfinished,          // a sequence cut short: a key alone, and a key after it its end
-    key_then_more,       // a shorter key, the rest left for the shell
-    broken,              // not what its form says: the manual's rule broken
-    other,               // none of the above
+    own_key,            // one key of its own length, with its code
+    mouse_or_focus,     // exactly a mouse or focus report's form: passed over
+    lone_control_byte,  // a control byte, a key alone; the rest left for the shell
+    private_marker,     // ESC [ and < = > ?, a reply's form: passed over
+    intermediate,       // an intermediate byte, a reply's form: passed over
+    introducer_alone,   // a string's introducer alone: Alt with it, a key after it read with it
+    unfinished,         // a sequence cut short: a key alone, and a key after it its end
+    key_then_more,      // a shorter key, the rest left for the shell
+    broken,             // not what its form says: the manual's rule broken
+    other,              // none of the above
 };
 
 const std::map<Form, const char*> kFormNames = {
@@ -305,7 +326,8 @@ Form form_of(const std::string& bytes) {
         })) {
         return passed_over ? Form::intermediate : Form::broken;
     }
-    if (bytes.size() == 2 && first == 0x1B && std::string("]PX^_").find(bytes[1]) != std::string::npos) {
+    if (bytes.size() == 2 && first == 0x1B &&
+        std::string("]PX^_").find(bytes[1]) != std::string::npos) {
         const bool alt = alone.code == 0 && alone.consumed == 2 && followed.unread.empty();
         return alt ? Form::introducer_alone : Form::broken;
     }
@@ -379,8 +401,8 @@ std::string shown(const std::string& bytes) {
 }
 
 // The forms each string of the wide-use types may have.
-const std::set<Form> kWideUseForms = {Form::own_key, Form::mouse_or_focus,
-                                      Form::lone_control_byte, Form::private_marker};
+const std::set<Form> kWideUseForms = {Form::own_key, Form::mouse_or_focus, Form::lone_control_byte,
+                                      Form::private_marker};
 
 TEST(InputParserCatalogue, EveryKeyOfTheTerminalsInWideUseIsOneKeyOrANamedException) {
     const Catalogue catalogue = read_catalogue();
@@ -424,15 +446,16 @@ TEST(InputParserCatalogue, EveryKeyOfTheTerminalsInWideUseIsOneKeyOrANamedExcept
             if (form != Form::own_key) {
                 wide_exceptions[form] += " " + shown(bytes) + " (" + (*wide)->type + ")";
             }
-            const bool only_pcc3 = std::all_of(keys.begin(), keys.end(), [](const CatalogueKey* key) {
-                return !in_wide_use(key->type) || key->type == "xterm+pcc3";
-            });
+            const bool only_pcc3 =
+                std::all_of(keys.begin(), keys.end(), [](const CatalogueKey* key) {
+                    return !in_wide_use(key->type) || key->type == "xterm+pcc3";
+                });
             EXPECT_TRUE(form != Form::private_marker || only_pcc3)
                 << shown(bytes) << " of " << (*wide)->type
                 << ": a private marker's form outside xterm+pcc3";
             EXPECT_TRUE(kWideUseForms.count(form) == 1)
-                << shown(bytes) << " (" << (*wide)->capability << " of " << (*wide)->type
-                << ") is " << kFormNames.at(form);
+                << shown(bytes) << " (" << (*wide)->capability << " of " << (*wide)->type << ") is "
+                << kFormNames.at(form);
         } else {
             ++rest_forms[form];
             if (rest_examples[form].size() < 200) {

@@ -319,12 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
                    200},
         // An empty one is no key: the key after it ends the wait.
         TimingCase{"EmptyThenAKey", {{0, "\x1b[200~\x1b[201~"}, {40, "k"}}, kNeverEnds, 'k', ""},
-        TimingCase{"OpenerAloneThenAKeyLater",
-                   {{0, "\x1b[200~"}, {1000, "k"}},
-                   kNeverEnds,
-                   'k',
-                   ""},
-        TimingCase{"ClosingMarkerAloneThenAKey", {{0, "\x1b[201~"}, {40, "k"}}, kNeverEnds, 'k', ""},
+        TimingCase{
+            "OpenerAloneThenAKeyLater", {{0, "\x1b[200~"}, {1000, "k"}}, kNeverEnds, 'k', ""},
+        TimingCase{
+            "ClosingMarkerAloneThenAKey", {{0, "\x1b[201~"}, {40, "k"}}, kNeverEnds, 'k', ""},
         TimingCase{"AfterAReport", {{0, "\x1b[I\x1b[200~\xc3\xa9\x1b[201~"}}, kNeverEnds, 0xE9, ""},
         TimingCase{"HangUpInside", {{0, "\x1b[200~ab"}}, 50, 'a', ""}),
     case_name<TimingCase>);
@@ -337,13 +335,33 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"BsdConsoleGraveAccent", {{0, "\x1b[`"}, {40, "q"}}, kNeverEnds, 0, "q", 0},
         TimingCase{"BsdConsoleOpeningBrace", {{0, "\x1b[{"}, {40, "q"}}, kNeverEnds, 0, "q", 0},
         TimingCase{"ScoF42", {{0, "\x1b[["}, {40, "q"}}, kNeverEnds, 0, "q", 0},
-        TimingCase{"WindowReportStillPassedOver", {{0, "\x1b[8;24;80t"}, {40, "q"}}, kNeverEnds, 'q', ""},
+        TimingCase{
+            "WindowReportStillPassedOver", {{0, "\x1b[8;24;80t"}, {40, "q"}}, kNeverEnds, 'q', ""},
         // An 8-bit introducer with its sequence, or alone.
-        TimingCase{"EightBitUp", {{0, "\x9b" "A"}, {40, "q"}}, kNeverEnds, 0, "q", 0},
-        TimingCase{"EightBitF1", {{0, "\x8f" "P"}, {40, "q"}}, kNeverEnds, 0, "q", 0},
+        TimingCase{"EightBitUp",
+                   {{0,
+                     "\x9b"
+                     "A"},
+                    {40, "q"}},
+                   kNeverEnds,
+                   0,
+                   "q",
+                   0},
+        TimingCase{"EightBitF1",
+                   {{0,
+                     "\x8f"
+                     "P"},
+                    {40, "q"}},
+                   kNeverEnds,
+                   0,
+                   "q",
+                   0},
         TimingCase{"EightBitCsiAlone", {{0, "\x9b"}, {40, "A"}}, kNeverEnds, 0x9B, "A", 0},
         TimingCase{"EightBitReplyThenKey",
-                   {{0, "\x9b?62c\x90" "1$r0m\x9c"}, {40, "q"}},
+                   {{0,
+                     "\x9b?62c\x90"
+                     "1$r0m\x9c"},
+                    {40, "q"}},
                    kNeverEnds,
                    'q',
                    ""}),
