@@ -120,7 +120,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // left for the shell.
                       KeyCase{"Latin1ByteThenUp", "\xe9\x1b[A", 0xE9},
                       KeyCase{"AltEscapeThenUp", "\x1b\x1b\x1b[A", 0},
-                      KeyCase{"LeadByteThenF5", "\xc3\x1b[15~", 0xC3}),
+                      KeyCase{"LeadByteThenF5", "\xc3\x1b[15~", 0xC3},
+                      // Keys in the form of a reply, and an 8-bit introducer
+                      // with its sequence.
+                      KeyCase{"SunF1", "\x1b[224z", 0}, KeyCase{"BsdConsoleBrace", "\x1b[{", 0},
+                      KeyCase{"ScoF42", "\x1b[[", 0},
+                      KeyCase{"EightBitUp",
+                              "\x9b"
+                              "A",
+                              0}),
     case_name<KeyCase>);
 
 TEST(Terminal, KeyWhoseBytesTrickleInIsStillOneKey) {
@@ -639,8 +647,33 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"AltShiftP", {{0, "\x1bP"}}, 0, ""},
         ReportCase{"AltRightBracket", {{0, "\x1b]"}}, 0, ""},
         ReportCase{"AltUnderscore", {{0, "\x1b_"}}, 0, ""},
-        ReportCase{"BracketMAlone", {{0, "\x1b[M"}}, 0, ""}),
+        ReportCase{"BracketMAlone", {{0, "\x1b[M"}}, 0, ""},
+        // A bracketed paste is one key, its first character, read through
+        // its closing marker however it arrives; one never closed is bounded
+        // by the pause; an empty one is no key.
+        ReportCase{"PasteWhole", {{0, "\x1b[200~xyz\x1b[201~"}}, 'x', ""},
+        ReportCase{
+            "PasteInThreePieces", {{0, "\x1b[200~xy"}, {30, "z\x1b[2"}, {30, "01~"}}, 'x', ""},
+        ReportCase{"PasteNeverClosed", {{0, "\x1b[200~xyz"}}, 'x', ""},
+        ReportCase{"EmptyPasteThenKey", {{0, "\x1b[200~\x1b[201~"}, {40, "k"}}, 'k', ""}),
     case_name<ReportCase>);
+
+// A key typed 40 ms after a paste is left for the shell. It may come after
+// the program has ended and given the terminal its echo back, so the output
+// may end in it.
+TEST(Terminal, PasteEndsTheWaitAndLeavesTheKeyAfterIt) {
+    TerminalSession session;
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.type("\x1b[200~xyz\x1b[201~");
+    std::this_thread::sleep_for(40ms);
+    session.type("k");
+    EXPECT_EQ(outcome(session.wait_for_exit()), 'x');
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    EXPECT_EQ(session.unread_input(), "k") << "left for the shell";
+    EXPECT_TRUE(session.output() == kTableThenDefault ||
+                session.output() == kTableThenDefault + "k")
+        << ::testing::PrintToString(session.output());
+}
 
 // st's Ctrl+Delete is ESC [ M alone: it ends the wait at once, and a key
 // typed after it, well within the Escape pause, is left for the shell rather
