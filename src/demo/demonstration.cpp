@@ -5,8 +5,7 @@
 namespace bubblesort {
 namespace {
 
-constexpr std::size_t kLabelSize = 4;                // "NN. ", or four spaces over the labels
-constexpr std::size_t kValuesSize = kCells * 3 + 2;  // "NN " per cell, then CR LF
+constexpr std::size_t kValuesSize = kCells * kCellWidth + 2;  // "NN " a cell, then CR LF
 
 // Returns n (0 to 99) as two decimal digits, the first possibly 0.
 constexpr std::array<char, 2> two_digits(int n) noexcept {
@@ -14,7 +13,7 @@ constexpr std::array<char, 2> two_digits(int n) noexcept {
 }
 
 // Returns the label "NN. " of row n.
-constexpr std::array<char, kLabelSize> label_text(int n) noexcept {
+constexpr std::array<char, kLabelWidth> label_text(int n) noexcept {
     const auto digits = two_digits(n);
     return {digits[0], digits[1], '.', ' '};
 }
@@ -44,7 +43,7 @@ constexpr Row column_numbers() noexcept {
 }
 
 // The column header: four spaces over the labels, then each column's number.
-constexpr std::array<char, kLabelSize> kHeaderLabel = {' ', ' ', ' ', ' '};
+constexpr std::array<char, kLabelWidth> kHeaderLabel = {' ', ' ', ' ', ' '};
 constexpr auto kHeaderColumns = cells_text(column_numbers());
 
 template <std::size_t N>

@@ -12,8 +12,15 @@
 namespace bubblesort {
 
 inline constexpr std::size_t kCells = 20;
-inline constexpr int kMaxPasses = 19;  // always enough for twenty values
+// One pass for each cell but the first always sorts the row.
+inline constexpr int kMaxPasses = static_cast<int>(kCells) - 1;
 inline constexpr int kValueRange = 100;
+
+// A table row's characters, before its CR LF: the label ("NN. ", or four
+// spaces over the labels), then each cell's value as two digits and a space.
+inline constexpr std::size_t kLabelWidth = 4;
+inline constexpr std::size_t kCellWidth = 3;
+inline constexpr std::size_t kRowWidth = kLabelWidth + kCells * kCellWidth;
 
 // The values being sorted; cell 0 is the table's leftmost column.
 using Row = std::array<std::int8_t, kCells>;

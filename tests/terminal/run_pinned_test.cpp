@@ -1,47 +1,26 @@
-// run_pinned, which the Windows comparison uses to run the native build for
-// each second the Windows run may have read: the program it starts draws the
-// values seeded with exactly that second.
+// run_pinned, which the Windows comparison and the web page's reference run
+// the native build with: the program it starts draws the values seeded with
+// exactly the second given.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "demo/demonstration.hpp"
+#include "screen.hpp"
+#include "table_rows.hpp"
 #include "terminal_session.hpp"
 
 namespace bubblesort::testing {
 namespace {
 
+using terminal_runner::screen_rows;
+using terminal_runner::ScreenRow;
 using terminal_runner::SessionOptions;
 using terminal_runner::TerminalSession;
-
-// Returns the bytes with the colour sequences (ESC [ ... m) taken out.
-std::string without_colours(const std::string& bytes) {
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\x1b') {
-            i = bytes.find('m', i);
-            if (i == std::string::npos) {
-                break;
-            }
-        } else {
-            text += bytes[i];
-        }
-    }
-    return text;
-}
-
-// Returns the starting row's line as the program writes it for seed.
-std::string starting_row(std::uint32_t seed) {
-    std::string line = "00. ";
-    for (const std::int8_t value : draw_values(seed)) {
-        line += static_cast<char>('0' + value / 10);
-        line += static_cast<char>('0' + value % 10);
-        line += ' ';
-    }
-    return line + "\r\n";
-}
+using terminal_runner::text_of;
 
 class RunPinned : public ::testing::TestWithParam<std::int64_t> {};
 
@@ -57,10 +36,12 @@ TEST_P(RunPinned, StartsTheProgramWithItsClockAtTheSecondGiven) {
     ASSERT_TRUE(status && WIFEXITED(*status)) << "the program did not end by itself";
     EXPECT_EQ(WEXITSTATUS(*status), 255) << "standard input is not a terminal";
 
-    const std::string text = without_colours(session.output());
-    EXPECT_NE(text.find(starting_row(static_cast<std::uint32_t>(second))), std::string::npos)
-        << "second " << second << ", the program wrote:\n"
-        << text;
+    const std::vector<ScreenRow> rows = screen_rows(session.output());
+    ASSERT_GE(rows.size(), 3U) << "second " << second;
+    EXPECT_EQ(text_of(rows[0]), as_seen(header_row()));
+    EXPECT_EQ(text_of(rows[1]),
+              as_seen(table_row(0, draw_values(static_cast<std::uint32_t>(second)))))
+        << "second " << second;
 }
 
 // The worked example's second; the second of a new day, month and year; a

@@ -9,6 +9,7 @@
 #include "case_name.hpp"
 #include "demo/demonstration.hpp"
 #include "recording_console.hpp"
+#include "table_rows.hpp"
 #include "worked_example.hpp"
 
 namespace bubblesort {
@@ -17,17 +18,6 @@ namespace {
 using testing::case_name;
 using testing::palette;
 using testing::RecordingConsole;
-
-// Returns the text of a value row: each value as two digits and a space.
-std::string values_line(const Row& row) {
-    std::string line;
-    for (const std::int8_t value : row) {
-        line += static_cast<char>('0' + value / 10);
-        line += static_cast<char>('0' + value % 10);
-        line += ' ';
-    }
-    return line;
-}
 
 // Returns row with every value below 100 taken from the list, in order.
 Row make_row(std::initializer_list<int> values) {
@@ -83,13 +73,12 @@ TEST_P(SortTrace, PrintsOneRowPerCountedPass) {
     demonstrate(console, c.start);
     const auto lines = console.lines();
     ASSERT_EQ(lines.size(), 2 + c.pass_rows);
-    EXPECT_EQ(lines[1], "00. " + values_line(c.start));
+    EXPECT_EQ(lines[0], testing::header_row());
+    EXPECT_EQ(lines[1], testing::table_row(0, c.start));
     for (std::size_t k = 1; k <= c.pass_rows; ++k) {
-        const std::string label = {static_cast<char>('0' + k / 10), static_cast<char>('0' + k % 10),
-                                   '.', ' '};
-        EXPECT_EQ(lines[1 + k].substr(0, 4), label);
+        EXPECT_EQ(lines[1 + k].substr(0, 4), testing::label_text(static_cast<int>(k)));
     }
-    EXPECT_EQ(lines.back().substr(4), values_line(c.last));
+    EXPECT_EQ(lines.back(), testing::table_row(static_cast<int>(c.pass_rows), c.last));
 }
 
 INSTANTIATE_TEST_SUITE_P(

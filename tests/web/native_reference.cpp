@@ -1,13 +1,35 @@
 // What the native program does for a given second and key, for the web
 // page's tests to compare with: it runs on a pseudo-terminal with its clock
 // pinned to the second (through run_pinned), the key's bytes are typed once
-// it waits, and everything it wrote and its exit status are printed.
+// it waits, and what it wrote and its exit status are printed.
 //
 //   native_reference SECOND KEY_HEX
 //
 // KEY_HEX is the key's bytes in hexadecimal ("71" for q, "1b5b3135" "7e" for
 // F5). Prints one line: the exit status, a space, and every byte the program
 // wrote to the terminal in hexadecimal.
+//
+//   native_reference cells SECOND KEY_HEX
+//
+// The same run, as a screen shows it, read by the one reader of the
+// program's output (terminal_runner/screen.hpp). Prints one line of JSON:
+//
+//   {"status":STATUS,"rows":[[[CHARACTER,FOREGROUND,BOLD],...],...]}
+//
+// STATUS is the exit status; each row is a screen row from the top, the
+// first the row the program's output began on, its cells from the first
+// column. CHARACTER is a one-character string; FOREGROUND the terminal's
+// colour number 0 to 15 as the sequences number it (ESC [ 3 n m is n,
+// ESC [ 9 n m is 8 + n: the order of web/palette.json, so 11 is bright
+// yellow), or null for the terminal's default foreground; BOLD true or
+// false. The screen is 80 columns wide and has no bottom. Trimming: each
+// row ends at its last cell whose character is not a space (trailing
+// spaces, written or not, are dropped: a space shows nothing of its colour);
+// rows after the last row that keeps a cell are dropped; a row with no cell
+// before it stays, as []; a cell never written before a row's last is a
+// space, null, false. Bytes the reader does not take (anything but
+// printable ASCII, CR, LF and SGR foreground and weight sequences) fail the
+// run with a message.
 //
 //   native_reference sequences
 //
@@ -21,8 +43,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console/colour_sequences.hpp"
+#include "screen.hpp"
 #include "terminal_session.hpp"
 
 namespace {
@@ -67,19 +91,24 @@ void print_sequences() {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "sequences") {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "sequences") {
         print_sequences();
         return 0;
     }
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: native_reference SECOND KEY_HEX | sequences\n");
+    const bool cells = args.size() == 3 && args[0] == "cells";
+    if (args.size() != 2 && !cells) {
+        std::fprintf(
+            stderr,
+            "usage: native_reference [cells] SECOND KEY_HEX | native_reference sequences\n");
         return 2;
     }
     try {
-        const std::string key = bytes_of(argv[2]);
+        const std::string& second = args[cells ? 1 : 0];
+        const std::string key = bytes_of(args[cells ? 2 : 1]);
         SessionOptions options;
         options.program = RUN_PINNED;
-        options.arguments = {argv[1], BUBBLESORT_PROGRAM};
+        options.arguments = {second, BUBBLESORT_PROGRAM};
         options.clock_pinned = false;  // run_pinned pins it, to the second given
         TerminalSession session(options);
         if (!session.wait_for_single_key_mode()) {
@@ -92,7 +121,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "native_reference: the program did not exit after the key\n");
             return 1;
         }
-        std::printf("%d %s\n", WEXITSTATUS(*status), hex_of(session.output()).c_str());
+        if (cells) {
+            const std::string rows = bubblesort::terminal_runner::json_of(
+                bubblesort::terminal_runner::screen_rows(session.output()));
+            std::printf("{\"status\":%d,\"rows\":%s}\n", WEXITSTATUS(*status), rows.c_str());
+        } else {
+            std::printf("%d %s\n", WEXITSTATUS(*status), hex_of(session.output()).c_str());
+        }
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "native_reference: %s\n", error.what());

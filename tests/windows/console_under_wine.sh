@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs bubblesort.exe under Wine in a terminal (a tmux pane) and checks what a
 # person would see and get:
-#   - the table, with its colours, is the one the native build shows for the
-#     same second (the native build runs with its clock pinned to each second
-#     the Windows run may have read, in a pane of the same size);
+#   - the table, cell by cell with its colours, is the one the native build
+#     shows for the same second: what tmux shows of the Windows run and a run
+#     of the native build with its clock pinned to each second the Windows
+#     run may have read are both read by the one reader of the program's
+#     output (screen_rows); every header cell and label is bright yellow,
+#     the starting values green, the pass values bright white;
 #   - the exit status for a letter, an arrow, a function key and Enter;
 #   - with standard input not a console it ends at once with status 255;
 #   - with standard output redirected the table is still shown and the file
@@ -13,19 +16,20 @@
 #     ends the wait, Ctrl+C with 3, and the input mode is back afterwards
 #     (console_check.exe looks, through the console's own functions).
 #
-#   console_under_wine.sh WINE_RUN PREFIX PROGRAM.exe NATIVE_PROGRAM RUN_PINNED \
-#       CONSOLE_CHECK.exe
+#   console_under_wine.sh WINE_RUN PREFIX PROGRAM.exe SCREEN_ROWS CONSOLE_CHECK.exe
 #
-# RUN_PINNED is the native build's run_pinned: RUN_PINNED SECOND PROGRAM runs
-# PROGRAM with its clock pinned to SECOND.
+# SCREEN_ROWS is the native build's screen_rows: "SCREEN_ROWS read" prints the
+# rows of the bytes on its input, "SCREEN_ROWS run SECOND" those of a native
+# run with its clock pinned to SECOND, one a line: the text, a tab, a
+# foreground a cell (a hexadecimal digit, - for the default), a tab, a weight
+# a cell.
 set -euo pipefail
 
 wine_run=$1
 prefix=$2
 program=$3
-native=$4
-run_pinned=$5
-console_check=$6
+screen_rows=$4
+console_check=$5
 
 work=$(mktemp -d)
 socket="bubblesort-wine-$$"
@@ -41,13 +45,11 @@ fail() {
     failures=$((failures + 1))
 }
 
-for needed in "$native" "$run_pinned"; do
-    if [[ ! -x $needed ]]; then
-        echo "the native build is needed to compare with: $needed is missing" >&2
-        echo "(build it with: cmake --preset test && cmake --build --preset test)" >&2
-        exit 1
-    fi
-done
+if [[ ! -x $screen_rows ]]; then
+    echo "the native build is needed to compare with: $screen_rows is missing" >&2
+    echo "(build it with: cmake --preset test && cmake --build --preset test)" >&2
+    exit 1
+fi
 
 tmux_() {
     tmux -L "$socket" -f /dev/null "$@"
@@ -96,9 +98,14 @@ wait_for_status() {
     echo "still running"
 }
 
-# Prints the table lines of a capture: from the header to the last row.
+# Prints the table's rows of screen_rows lines: from the header to the last row.
 table_of() {
-    grep -E '^(.\[[0-9;]*m)*( {4}01 |[0-9]{2}\. )' <<<"$1" | sed -e 's/\x1b\[0*m$//' || true
+    grep -E '^( {4}01 |[0-9]{2}\. )' <<<"$1" || true
+}
+
+# Prints the pane's rows as the reader gives them (tmux ends its lines with LF alone).
+pane_rows() {
+    tmux_ capture-pane -p -e -t "$1" | sed -e 's/$/\r/' | "$screen_rows" read
 }
 
 # The table and its colours, against the native build's for the same second.
@@ -106,31 +113,27 @@ before=$(date +%s)
 start table "'$wine_run' '$prefix' '$program'"
 if wait_for_table table; then
     after=$(date +%s)
-    windows_table=$(table_of "$(screen table)")
+    windows_table=$(table_of "$(pane_rows table)")
     matched=""
     for ((second = before; second <= after; ++second)); do
-        name="native-$second"
-        start "$name" "'$run_pinned' $second '$native'"
-        wait_for_table "$name" || continue
-        if [[ $(table_of "$(screen "$name")") == "$windows_table" ]]; then
+        if [[ $(table_of "$("$screen_rows" run "$second")") == "$windows_table" ]]; then
             matched=$second
         fi
-        tmux_ send-keys -t "$name" q
     done
+    tab=$'\t'
     if [[ -z $matched ]]; then
         fail "the Windows table is not the native build's for any second from $before to $after"
         echo "Windows table:" >&2
-        cat -v <<<"$windows_table" >&2
-    elif ! grep -q $'^\e\\[93m    01 ' <<<"$windows_table" ||
-        ! grep -q $'^00\\. \e\\[32m' <<<"$windows_table" ||
-        ! grep -q $'^\e\\[93m01\\. \e\\[97m' <<<"$windows_table"; then
-        # The capture names a colour where it changes: bright yellow from
-        # the header on, green after the first label, bright white after
-        # every pass's label.
-        fail "the table's colours are not bright yellow, green and bright white"
-        cat -v <<<"$windows_table" >&2
+        cat <<<"$windows_table" >&2
+    elif ! grep -qE "^    01 [^$tab]*${tab}b+$tab-+\$" <<<"$windows_table" ||
+        ! grep -qE "^00\. [^$tab]*${tab}bbbb2+$tab-+\$" <<<"$windows_table" ||
+        [[ $(grep -cE "^[0-9]{2}\. [^$tab]*${tab}bbbbf+$tab-+\$" <<<"$windows_table") -ne \
+            $(($(wc -l <<<"$windows_table") - 2)) ]]; then
+        # The terminal's colour numbers: b bright yellow, 2 green, f bright white.
+        fail "the table's cells are not bright yellow, green and bright white, none bold"
+        cat <<<"$windows_table" >&2
     else
-        echo "table: as the native build shows it for second $matched, colours included"
+        echo "table: as the native build shows it for second $matched, every cell's colour included"
     fi
 fi
 tmux_ send-keys -t table a
