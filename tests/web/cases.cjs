@@ -19,9 +19,9 @@
 //
 // A case an engine cannot drive is named in kLimits with the reason, and is
 // skipped there (status 77, which CTest counts as skipped). The cases:
-//   table SECOND     the table, cell for cell (character, colour, weight), and
-//                    the bytes the terminal got, as the native program's for
-//                    SECOND
+//   table SECOND     the table, cell for cell (character, colour, weight), as
+//                    the native program's screen for SECOND, and the bytes the
+//                    terminal got, as its bytes
 //   keys             the exit status of each key in a table, as the native
 //                    program's for its bytes
 //   events           modifiers alone, clicks, resizes and a focus change leave
@@ -43,8 +43,10 @@
 //                    the line under the terminal says why the program cannot run
 //   report           a report the terminal sends ends no wait
 //
-// In every case the page writes no error nor warning to the console and makes
-// no request but for itself.
+// The native program's screen comes from native_reference's cells mode, the
+// one reader of the program's output; the page's own screen is read from the
+// cells its terminal draws. In every case the page writes no error nor
+// warning to the console and makes no request but for itself.
 "use strict";
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
