@@ -153,11 +153,11 @@ class WebDriverDriver {
             // The page takes the focus at load but in a frame: a screen's
             // frame is given it by a click beside the terminal, at the
             // frame's bottom right, as a person would give it.
-            const frame = await this.tab.evaluate(() => {
+            const box = await this.tab.evaluate(() => {
                 const { right, bottom } = document.querySelector("iframe").getBoundingClientRect();
                 return { right, bottom };
             });
-            await this.tab.click(frame.right - 2, frame.bottom - 2);
+            await this.tab.click(box.right - 2, box.bottom - 2);
         }
         this.context = "page";
         await this.atContext();
@@ -242,6 +242,18 @@ class WebDriverDriver {
                 { type: "keyUp", value },
             ]),
         );
+    }
+
+    // What WebDriver classic cannot do (cases.cjs's kLimits skips the cases
+    // that need it): text without a key, a composition, a touch.
+    async insertText() {
+        throw new Error("WebDriver classic cannot insert text without a key");
+    }
+    async compose() {
+        throw new Error("WebDriver classic has no input-method composition");
+    }
+    async tap() {
+        throw new Error("WebDriver classic's touch pointer reaches WebKitGTK as a mouse");
     }
 
     // Returns where the page's frame's content starts in the host's viewport
