@@ -22,12 +22,10 @@ export default [
         files: ["**/*.mjs"],
         languageOptions: { sourceType: "module", globals: globals.node },
     },
-    // The tests and the benchmark hand functions to the page to run there,
-    // and read the control sequences the program writes.
+    // The tests and the benchmark hand functions to the page to run there.
     {
         files: ["tests/web/**", "bench/**"],
         languageOptions: { globals: { ...globals.node, ...globals.browser } },
-        rules: { "no-control-regex": "off" },
     },
     // The page's own scripts run in the browser. terminal.js, table.js,
     // start.js and run.js are modules, which say what each takes from the

@@ -16,7 +16,9 @@
 //   node web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR LOADS
 //
 // First one load of PAGE records what the program writes; FLOOR_OUT is made
-// from it (web/make_page.mjs --floor). Then LOADS pairs are timed in each
+// from it (web/make_page.mjs --floor). The table's last row, which each load
+// waits for, is the native program's screen's (BUBBLESORT_NATIVE_REFERENCE
+// names the tests' native_reference, whose cells mode prints it). Then LOADS pairs are timed in each
 // engine and screen, and the medians, the median of the pair-by-pair ratios,
 // and where the page's time goes (the page's own marks, from its load's
 // start) are printed, with the pages' sizes gzipped. measure prints each
@@ -231,10 +233,16 @@ async function pairedLoads(loader, screen, loads) {
 async function main() {
     const [mode, pagePath, floorPath, xtermDir, webDir, loadsText] = process.argv.slice(2);
     const loads = Number(loadsText);
-    if (!["measure", "try"].includes(mode) || !(loads >= 1) || !webDir) {
+    if (
+        !["measure", "try"].includes(mode) ||
+        !(loads >= 1) ||
+        !webDir ||
+        !process.env.BUBBLESORT_NATIVE_REFERENCE
+    ) {
         console.error(
             "usage: web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR LOADS",
         );
+        console.error("with BUBBLESORT_NATIVE_REFERENCE set");
         process.exit(2);
     }
     // What the program writes for second 1, recorded from the page itself.
@@ -262,14 +270,16 @@ async function main() {
         webDir,
         bytesFile,
     ]);
-    const rows = table
-        .toString("latin1")
-        .replace(/\x1b\[[0-9;]*m/g, "")
-        .split("\r\n");
-    const lastRow = rows
-        .filter((row) => row.length > 0)
-        .pop()
-        .trimEnd();
+    // The table's last row, as the native program's screen for second 1 has it.
+    const screen = JSON.parse(
+        execFileSync(process.env.BUBBLESORT_NATIVE_REFERENCE, ["cells", "1", "71"], {
+            encoding: "utf8",
+        }),
+    );
+    const lastRow = screen.rows
+        .at(-1)
+        .map(([character]) => character)
+        .join("");
 
     // Gzipped as gzip -9 does it (a static host's precompressed file).
     const gzipped = (path) => execFileSync("gzip", ["-9", "-n", "-c", path]).length;

@@ -10,7 +10,12 @@
 //   needed;
 // - the same bytes in one piece or in many give the same;
 // - a code above 127 from a key of more than one byte is the code point of
-//   the well-formed UTF-8 character those bytes are.
+//   the well-formed UTF-8 character those bytes are (after a paste's
+//   opening marker, for a paste's key);
+// - a paste is read through its closing marker, however long: its key is
+//   its first character, and all after it up to the end of the closing
+//   marker (or of the bytes, the marker never coming) is one report; an
+//   empty paste is no key.
 // And it feeds the same stream to the key reader, the pieces arriving
 // together or after a long pause, key wait after key wait, and checks that
 // each wait reads whole keys and reports, as the parser finds them in the
@@ -87,13 +92,15 @@ ParsedInput parse_in_pieces(const unsigned char* bytes, std::size_t size,
 
 // Returns whether found, with more to come, agrees with last, what the same
 // bytes are with nothing after them: a key or report stays the same, and a
-// reply begun is a report that runs at least as far.
-bool agrees(const ParsedInput& found, const ParsedInput& last) {
+// reply begun is a report that runs at least as far, or, for a paste begun
+// (pasted), its key, which runs further.
+bool agrees(const ParsedInput& found, const ParsedInput& last, bool pasted) {
     switch (found.what) {
         case Parsed::more_needed:
             return true;
         case Parsed::reply_part:
-            return last.what == Parsed::report && last.used >= found.used;
+            return (last.what == Parsed::report && last.used >= found.used) ||
+                   (pasted && last.what == Parsed::key && last.used > found.used);
         default:
             return same(found, last);
     }
@@ -105,6 +112,74 @@ bool utf8_form_of(int code, const unsigned char* bytes, std::size_t size) {
     const auto point = static_cast<unsigned int>(code);
     return size == 2 && bytes[0] == (0xC0U | (point >> 6U)) &&
            bytes[1] == (0x80U | (point & 0x3FU));
+}
+
+constexpr std::size_t kMarker = 6;
+constexpr unsigned char kPasteOpens[kMarker] = {0x1B, '[', '2', '0', '0', '~'};
+constexpr unsigned char kPasteCloses[kMarker] = {0x1B, '[', '2', '0', '1', '~'};
+
+// Returns the length of the paste's opening marker that bytes[0, size)
+// begin with, in its 7-bit or 8-bit form, or 0.
+std::size_t paste_opener(const unsigned char* bytes, std::size_t size) {
+    if (size >= kMarker && std::equal(kPasteOpens, kPasteOpens + kMarker, bytes)) {
+        return kMarker;
+    }
+    const bool eight_bit = size >= kMarker - 1 && bytes[0] == 0x9B &&
+                           std::equal(kPasteOpens + 2, kPasteOpens + kMarker, bytes + 1);
+    return eight_bit ? kMarker - 1 : 0;
+}
+
+// Returns where marker begins in bytes[from, size), or size.
+std::size_t find_marker(const unsigned char* bytes, std::size_t from, std::size_t size,
+                        const unsigned char (&marker)[kMarker]) {
+    for (std::size_t i = from; i + kMarker <= size; ++i) {
+        if (std::equal(marker, marker + kMarker, bytes + i)) {
+            return i;
+        }
+    }
+    return size;
+}
+
+// Checks a stream that begins with a paste's opening marker: its first
+// character is the key, with that character's code, and the rest up to the
+// end of the closing marker one report; with no closing marker, all the rest.
+void check_paste(const unsigned char* bytes, std::size_t size) {
+    if (size < kMarker || !std::equal(kPasteOpens, kPasteOpens + kMarker, bytes)) {
+        return;
+    }
+    bubblesort::InputParser parser;
+    const ParsedInput first = parser.parse(bytes, size, Follows::nothing);
+    const std::size_t closing = find_marker(bytes, kMarker, size, kPasteCloses);
+    if (closing == kMarker && closing < size) {
+        check(first.what == Parsed::report && first.used == 2 * kMarker,
+              "an empty paste is no key, read through its closing marker");
+        return;
+    }
+    if (first.what != Parsed::key) {
+        // Only a closing marker cut short at the end, right after the opener.
+        check(first.what == Parsed::report && first.used == size,
+              "a paste with a first character has it as its key");
+        return;
+    }
+    check(first.used > kMarker, "a paste's key is its first character");
+    // Its first character as a key of its own; an ESC or any C1 byte, which
+    // alone would begin a sequence, is a character of one byte there.
+    const unsigned char lead = bytes[kMarker];
+    const bool one_byte = lead == 0x1B || (lead >= 0x80 && lead <= 0x9F);
+    const ParsedInput character = one_byte
+                                      ? ParsedInput{Parsed::key, lead, 1}
+                                      : parse(bytes + kMarker, size - kMarker, Follows::nothing);
+    check(character.what == Parsed::key, "a paste's key is a character key");
+    check(first.code == character.code && first.used == kMarker + character.used,
+          "a paste's key has its first character's code and bytes");
+    check(parser.inside_reply() || first.used == size, "after its key, the rest of the paste");
+    const std::size_t end = find_marker(bytes, first.used, size, kPasteCloses) == size
+                                ? size
+                                : find_marker(bytes, first.used, size, kPasteCloses) + kMarker;
+    const ParsedInput rest = parser.parse(bytes + first.used, size - first.used, Follows::nothing);
+    check(rest.what == Parsed::report && first.used + rest.used == end,
+          "a paste is one report up to the end of its closing marker");
+    check(!parser.inside_reply(), "a paste ends with its closing marker or with the bytes");
 }
 
 // A pause far longer than the key pause, so that a byte after it is on its own.
@@ -179,6 +254,12 @@ std::vector<Item> items_of(const unsigned char* bytes, std::size_t size,
             at += found.used;
             items.push_back({at, found.what == Parsed::key, found.code});
         }
+        // A paste still open when its burst ends is ended by the pause.
+        if (parser.inside_reply()) {
+            const ParsedInput end = parser.parse(bytes + at, 0, Follows::nothing);
+            check(end.what == Parsed::report && end.used == 0 && !parser.inside_reply(),
+                  "the pause ends a paste");
+        }
     }
     return items;
 }
@@ -251,18 +332,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(last.used >= 1 && last.used <= remaining, "something of 1 to size bytes");
         check(valid_code(last.code), "code in 0 to 255");
         check(last.what == Parsed::key || last.code == 0, "what is no key has code 0");
-        check(last.code <= 127 || last.used == 1 || utf8_form_of(last.code, bytes, last.used),
+        const std::size_t skip = paste_opener(bytes, remaining);
+        const bool pasted = skip > 0;
+        check(last.code <= 127 || last.used == skip + 1 ||
+                  utf8_form_of(last.code, bytes + skip, last.used - skip),
               "a code above 127 from several bytes is a well-formed character's");
+        check_paste(bytes, remaining);
 
         const ParsedInput more = parse(bytes, remaining, Follows::now);
         const ParsedInput later = parse(bytes, remaining, Follows::within_pause);
         check(more.used <= remaining && later.used <= remaining, "used within the bytes given");
-        check(agrees(more, last) && agrees(later, last),
+        check(agrees(more, last, pasted) && agrees(later, last, pasted),
               "what is found with more to come stays the same with nothing more");
         check(more.what == Parsed::more_needed || same(more, later),
               "a byte there already and one within the pause differ only while more is needed");
 
-        check(agrees(parse_in_pieces(bytes, remaining, pieces, piece_count), last),
+        check(agrees(parse_in_pieces(bytes, remaining, pieces, piece_count), last, pasted),
               "the same in one piece or many");
 
         stream += last.used;

@@ -72,6 +72,40 @@ std::size_t read_sequence(std::string_view bytes, std::size_t at, Pen& pen) {
     return end - at + 1;
 }
 
+// Writes a printable character where the pen stands, on a screen columns wide.
+void write_character(char character, std::size_t columns, Pen& pen, std::vector<ScreenRow>& rows) {
+    if (pen.wrap_pending) {
+        ++pen.row;
+        pen.column = 0;
+        pen.wrap_pending = false;
+    }
+    if (rows.size() <= pen.row) {
+        rows.resize(pen.row + 1);
+    }
+    ScreenRow& row = rows[pen.row];
+    if (row.size() <= pen.column) {
+        row.resize(pen.column + 1);
+    }
+    row[pen.column] = Cell{character, pen.foreground, pen.bold};
+    if (pen.column + 1 == columns) {
+        pen.wrap_pending = true;
+    } else {
+        ++pen.column;
+    }
+}
+
+// Trims rows as a person sees them: trailing spaces, then trailing empty rows.
+void trim(std::vector<ScreenRow>& rows) {
+    for (ScreenRow& row : rows) {
+        while (!row.empty() && row.back().character == ' ') {
+            row.pop_back();
+        }
+    }
+    while (!rows.empty() && rows.back().empty()) {
+        rows.pop_back();
+    }
+}
+
 }  // namespace
 
 UnreadableOutput::UnreadableOutput(const std::string& what, std::size_t offset)
@@ -96,37 +130,13 @@ std::vector<ScreenRow> screen_rows(std::string_view bytes, std::size_t columns) 
             ++pen.row;
             pen.wrap_pending = false;
         } else if (byte >= ' ' && byte <= '~') {
-            if (pen.wrap_pending) {
-                ++pen.row;
-                pen.column = 0;
-                pen.wrap_pending = false;
-            }
-            if (rows.size() <= pen.row) {
-                rows.resize(pen.row + 1);
-            }
-            ScreenRow& row = rows[pen.row];
-            if (row.size() <= pen.column) {
-                row.resize(pen.column + 1);
-            }
-            row[pen.column] = Cell{byte, pen.foreground, pen.bold};
-            if (pen.column + 1 == columns) {
-                pen.wrap_pending = true;
-            } else {
-                ++pen.column;
-            }
+            write_character(byte, columns, pen, rows);
         } else {
             throw UnreadableOutput("a control byte a table has no use for", i);
         }
         ++i;
     }
-    for (ScreenRow& row : rows) {
-        while (!row.empty() && row.back().character == ' ') {
-            row.pop_back();
-        }
-    }
-    while (!rows.empty() && rows.back().empty()) {
-        rows.pop_back();
-    }
+    trim(rows);
     return rows;
 }
 

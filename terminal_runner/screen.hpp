@@ -38,7 +38,7 @@ using ScreenRow = std::vector<Cell>;
 class UnreadableOutput : public std::runtime_error {
 public:
     UnreadableOutput(const std::string& what, std::size_t offset);
-    std::size_t offset() const { return offset_; }
+    [[nodiscard]] std::size_t offset() const { return offset_; }
 
 private:
     std::size_t offset_;

@@ -1,22 +1,14 @@
 // Shows what the terminal sends for each key, and the exit status bubblesort
-// would end with if that key ended its wait: for a report of a key that ends
-// it with the wrong status, or leaves bytes behind for the shell.
+// would end with if that key ended its wait, for a report of a key that ends
+// it with the wrong status or leaves bytes behind for the shell.
 //
 //   key_inspector     (in a terminal; q pressed twice in a row ends it)
 //
-// It takes the same single-key mode as the program's key wait, so the
-// terminal sends what it sends the program, and reads a key as the program
-// does, with the program's own key reader: mouse and focus reports and
-// terminal replies passed over, the key's bytes, each of those after the
-// first within the key pause, and the next key whole when the first key's end
-// showed only in the next key's first byte. Every byte is shown as it arrives, in hex and readably,
-// with its time after the first byte of the key; then the exit status.
-//
-// It stands on the program's own terminal layer (posix_terminal.hpp): the
-// same mode, the same signals and the same input, so the mode is given back
-// on every way out the program's is: at the end, when a signal ends the tool
-// (Ctrl+C is a key in single-key mode, but kill is not), and while it is
-// stopped.
+// It reads each key as the program does, with the program's own key reader,
+// single-key mode and signal handling (posix_terminal.hpp), so the terminal
+// sends it what it sends the program and the mode is given back on every way
+// out the program's is. Every byte is shown as it arrives, in hex and
+// readably, with its time after the key's first byte; then the exit status.
 #include <time.h>  // NOLINT(modernize-deprecated-headers): POSIX clock_gettime
 #include <unistd.h>
 
@@ -26,6 +18,7 @@
 #include "console/console.hpp"
 #include "console/key_reader.hpp"
 #include "console/posix_terminal.hpp"
+#include "console/posix_wait.hpp"
 
 namespace {
 
@@ -41,7 +34,7 @@ constexpr int kNoKey = bubblesort::kNoInput;
 // Holds the terminal layer's signal handlers for its lifetime.
 class SignalsTaken {
 public:
-    SignalsTaken() noexcept { bubblesort::take_signals(-1); }  // no colour to give back
+    SignalsTaken() noexcept { bubblesort::take_signals(bubblesort::GiveBack::mode); }
     ~SignalsTaken() { bubblesort::give_back_signals(); }
     SignalsTaken(const SignalsTaken&) = delete;
     SignalsTaken& operator=(const SignalsTaken&) = delete;

@@ -25,7 +25,7 @@
 
 namespace {
 
-// The palette, kPalette, kDefaultForeground and kBackground, comes from
+// The palette, kPalette, kDefaultForegroundIndex and kBackgroundIndex, comes from
 // palette.hpp, made from web/palette.json.
 
 // Picture geometry, in pixels: one cell of the character grid, and the margin.
@@ -38,7 +38,7 @@ using bubblesort::terminal_runner::ScreenRow;
 
 // Returns the palette.json colour a cell is drawn in.
 int colour_of(const bubblesort::terminal_runner::Cell& cell) {
-    return cell.foreground.value_or(kDefaultForeground);
+    return cell.foreground.value_or(kDefaultForegroundIndex);
 }
 
 // Returns the text of an SVG picture of the lines (attributes in single
@@ -56,7 +56,7 @@ std::string svg_of(const std::vector<ScreenRow>& lines) {
     svg << "<svg xmlns='http://www.w3.org/2000/svg' width='" << width << "' height='" << height
         << "' viewBox='0 0 " << width << ' ' << height << "'>\n"
         << "<title>The bubble sort table for second 1</title>\n"
-        << "<rect width='100%' height='100%' fill='" << kPalette[kBackground] << "'/>\n"
+        << "<rect width='100%' height='100%' fill='" << kPalette[kBackgroundIndex] << "'/>\n"
         << "<g font-family='DejaVu Sans Mono, Consolas, monospace' font-size='" << kFontSize
         << "'>\n";
     for (std::size_t row = 0; row < lines.size(); ++row) {

@@ -38,6 +38,7 @@ constexpr Sequence colour_sequence(int n) noexcept {
 }
 
 // The sequence that brings normal intensity and the default foreground.
-inline constexpr Sequence kDefaultForeground = {{'\x1b', '[', '2', '2', ';', '3', '9', 'm'}, 8};
+inline constexpr Sequence kDefaultForegroundSequence = {{'\x1b', '[', '2', '2', ';', '3', '9', 'm'},
+                                                        8};
 
 }  // namespace bubblesort

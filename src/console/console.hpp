@@ -3,6 +3,7 @@
 // the recording one the tests use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +17,10 @@ enum class Colour : std::uint8_t {
     bright_yellow = 14,
     bright_white = 15,
 };
+
+// The room, in bytes, in which a console gathers text, so that the whole
+// table reaches it in one write.
+inline constexpr std::size_t kOutputBufferSize = 4096;
 
 // What read_key returns at once when there is no console input to wait on.
 inline constexpr int kNoInput = -1;

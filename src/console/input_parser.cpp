@@ -114,6 +114,21 @@ constexpr bool all_digits(const unsigned char* bytes, std::size_t size) noexcept
     return size > 0;
 }
 
+// Returns whether bytes[0, size) are the parameters given.
+template <std::size_t N>
+constexpr bool are(const unsigned char* bytes, std::size_t size,
+                   const std::array<unsigned char, N>& parameters) noexcept {
+    if (size != N) {
+        return false;
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        if (bytes[i] != parameters[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Returns the kind the first rule of rules that holds byte gives, or fallback.
 template <std::size_t N>
 constexpr catalogue::Kind kind_of(const std::array<catalogue::Rule, N>& rules, unsigned char byte,
@@ -134,6 +149,14 @@ constexpr const catalogue::Introducer* introducer_of(unsigned char byte) noexcep
         }
     }
     return nullptr;
+}
+
+// The 8-bit form of an introducer is its byte after ESC plus this.
+constexpr unsigned char kC1Offset = 0x40;
+
+// Returns the introducer whose 8-bit form byte is, or nullptr.
+constexpr const catalogue::Introducer* c1_introducer_of(unsigned char byte) noexcept {
+    return byte >= 0x80 && byte <= 0x9F ? introducer_of(byte - kC1Offset) : nullptr;
 }
 
 // The parameters of a control sequence read as numbers separated by ';'.
@@ -174,11 +197,9 @@ Numbers numbers_of(const unsigned char* bytes, std::size_t size) noexcept {
 bool is_report(const unsigned char* bytes, std::size_t size, unsigned char last) noexcept {
     using catalogue::Kind;
     switch (kind_of(catalogue::kFinals, last, Kind::key)) {
-        case Kind::report:
-            return true;
         case Kind::report_alone:
             return size == 0;
-        case Kind::key_alone:
+        case Kind::report_with_parameters:
             return size > 0;
         case Kind::report_of_three_numbers:
             return numbers_of(bytes, size).count == 3;
@@ -193,34 +214,44 @@ bool is_report(const unsigned char* bytes, std::size_t size, unsigned char last)
     }
 }
 
-// Returns the CSI sequence at bytes[0] (ESC [), from its parameters up to its
-// final byte. A byte that cannot be part of a sequence ends it just before.
-Start parse_control_sequence(const unsigned char* bytes, std::size_t size,
+// Returns the control sequence whose parameters start at bytes[lead] (after
+// ESC [, or its 8-bit form), up to its final byte. A byte that cannot be part
+// of a sequence ends it just before. The paste's opening marker begins a
+// paste; its closing marker, met here outside one, is passed over.
+Start parse_control_sequence(const unsigned char* bytes, std::size_t size, std::size_t lead,
                              Follows follows) noexcept {
     bool intermediate = false;
-    for (std::size_t i = 2; i < size; ++i) {
+    for (std::size_t i = lead; i < size; ++i) {
         const unsigned char byte = bytes[i];
         if (is_final(byte)) {
-            const bool report = intermediate || is_report(bytes + 2, i - 2, byte);
+            const unsigned char* parameters = bytes + lead;
+            const std::size_t count = i - lead;
+            if (byte == '~' && are(parameters, count, catalogue::kPasteStarts)) {
+                return reply_of(i + 1, InputParser::Reply::paste_before_its_key);
+            }
+            const bool report = intermediate || is_report(parameters, count, byte) ||
+                                (byte == '~' && are(parameters, count, catalogue::kPasteEnds));
             return {{report ? Parsed::report : Parsed::key, 0, i + 1}};
         }
         if (!is_parameter_or_intermediate(byte)) {
             return {{Parsed::key, 0, i}};
         }
-        if (byte == '$' && !intermediate && all_digits(bytes + 2, i - 2)) {
+        if (byte == '$' && !intermediate && all_digits(bytes + lead, i - lead)) {
             return {{Parsed::key, 0, i + 1}};  // rxvt's shifted editing keys: ESC [ 2 $
         }
         intermediate = intermediate || byte < 0x30;
         if (i + 1 >= kLongestKeySequence) {
-            return reply_of(2, InputParser::Reply::control_sequence);  // longer than any key
+            return reply_of(lead, InputParser::Reply::control_sequence);  // longer than any key
         }
     }
     return cut_short(size, follows);
 }
 
-// Returns the SS3 sequence at bytes[0] (ESC O): parameters up to a final byte.
-Start parse_single_shift(const unsigned char* bytes, std::size_t size, Follows follows) noexcept {
-    for (std::size_t i = 2; i < size; ++i) {
+// Returns the SS3 sequence whose parameters start at bytes[lead] (after ESC O
+// or its 8-bit form): parameters up to a final byte.
+Start parse_single_shift(const unsigned char* bytes, std::size_t size, std::size_t lead,
+                         Follows follows) noexcept {
+    for (std::size_t i = lead; i < size; ++i) {
         const unsigned char byte = bytes[i];
         if (is_final(byte) || byte == '$') {
             return {{Parsed::key, 0, i + 1}};
@@ -229,81 +260,104 @@ Start parse_single_shift(const unsigned char* bytes, std::size_t size, Follows f
             return {{Parsed::key, 0, i}};
         }
         if (i + 1 >= kLongestKeySequence) {
-            return reply_of(2, InputParser::Reply::control_sequence);  // longer than any key
+            return reply_of(lead, InputParser::Reply::control_sequence);  // longer than any key
         }
     }
     return cut_short(size, follows);
 }
 
-// Returns the oldest mouse report at bytes[0] (ESC [ M and button, column and
-// row, each a byte from 0x20), or ESC [ M as a key. A terminal writes the
-// report whole, in one write, so its first byte is there without waiting;
-// st sends ESC [ M alone for Ctrl+Delete, and a key typed after it comes
-// tens of milliseconds later. So ESC [ M is a key when the byte after it is
-// not there without waiting, or is a control byte; once that byte has come,
-// the rest of the report may follow within the pause.
-Start parse_x10_mouse(const unsigned char* bytes, std::size_t size, Follows follows) noexcept {
-    constexpr std::size_t kMouseReport = 6;
-    if (size == 3) {
-        return {follows == Follows::now ? kNeedMore : ParsedInput{Parsed::key, 0, 3}};
+// Returns the oldest mouse report whose M is bytes[lead] (ESC [ M and
+// button, column and row, each a byte from 0x20), or ESC [ M as a key. A
+// terminal writes the report whole, in one write, so its first byte is there
+// without waiting; st sends ESC [ M alone for Ctrl+Delete, and a key typed
+// after it comes tens of milliseconds later. So ESC [ M is a key when the
+// byte after it is not there without waiting, or is a control byte; once
+// that byte has come, the rest of the report may follow within the pause.
+Start parse_x10_mouse(const unsigned char* bytes, std::size_t size, std::size_t lead,
+                      Follows follows) noexcept {
+    const std::size_t prefix = lead + 1;
+    const std::size_t report = prefix + 3;
+    if (size == prefix) {
+        return {follows == Follows::now ? kNeedMore : ParsedInput{Parsed::key, 0, prefix}};
     }
-    if (bytes[3] < 0x20) {
-        return {{Parsed::key, 0, 3}};
+    if (bytes[prefix] < 0x20) {
+        return {{Parsed::key, 0, prefix}};
     }
-    if (size < kMouseReport) {
+    if (size < report) {
         return {follows == Follows::nothing ? ParsedInput{Parsed::report, 0, size} : kNeedMore};
     }
-    return {{Parsed::report, 0, kMouseReport}};
+    return {{Parsed::report, 0, report}};
 }
 
-// Returns the CSI key, report or reply at bytes[0] (ESC [), or needs more /
-// gives ESC [ as one key (Alt+[) when it is cut short.
-Start parse_csi(const unsigned char* bytes, std::size_t size, Follows follows) noexcept {
+// Returns the CSI key, report or reply whose body starts at bytes[lead], or
+// needs more / gives ESC [ as one key (Alt+[) when it is cut short.
+Start parse_csi(const unsigned char* bytes, std::size_t size, std::size_t lead,
+                Follows follows) noexcept {
     using catalogue::Kind;
-    if (size == 2) {
-        return cut_short(2, follows);
+    if (size == lead) {
+        return cut_short(lead, follows);
     }
-    switch (kind_of(catalogue::kAfterCsi, bytes[2], Kind::key)) {
+    switch (kind_of(catalogue::kAfterCsi, bytes[lead], Kind::key)) {
         case Kind::linux_function_key:
-            if (size == 3) {
-                return cut_short(3, follows);
+            // The console writes its key whole: with no byte there after it
+            // without waiting, ESC [ [ is SCO's F42, and a key typed after
+            // it is left unread.
+            if (size == lead + 1) {
+                return {follows == Follows::now ? kNeedMore : ParsedInput{Parsed::key, 0, size}};
             }
-            return {{Parsed::key, 0, is_final(bytes[3]) ? 4U : 3U}};
+            return {{Parsed::key, 0,
+                     bytes[lead + 1] >= catalogue::kLinuxFunctionKeys.first &&
+                             bytes[lead + 1] <= catalogue::kLinuxFunctionKeys.last
+                         ? lead + 2
+                         : lead + 1}};
         case Kind::x10_mouse:
-            return parse_x10_mouse(bytes, size, follows);
+            return parse_x10_mouse(bytes, size, lead, follows);
         case Kind::report:
-            return reply_of(2, InputParser::Reply::control_sequence);
+            return reply_of(lead, InputParser::Reply::control_sequence);
         default:
-            return parse_control_sequence(bytes, size, follows);
+            return parse_control_sequence(bytes, size, lead, follows);
     }
 }
 
-// Returns the CSI or SS3 sequence, or string, that introducer begins at bytes[0].
+// Returns the reply a string of introducer is, begun by the introducer's
+// 8-bit form (eight_bit) or by ESC and it: what ends it.
+constexpr InputParser::Reply string_reply(const catalogue::Introducer& introducer,
+                                          bool eight_bit) noexcept {
+    using Reply = InputParser::Reply;
+    if (eight_bit) {
+        return introducer.ended_by_bell ? Reply::c1_string_ended_by_bell : Reply::c1_string;
+    }
+    return introducer.ended_by_bell ? Reply::string_ended_by_bell : Reply::string;
+}
+
+// Returns the CSI or SS3 sequence, or string, that introducer begins at
+// bytes[0], its body starting at bytes[lead]: after ESC and the introducer
+// (lead 2), or after the introducer's 8-bit form (lead 1).
 Start parse_introduced(const catalogue::Introducer& introducer, const unsigned char* bytes,
-                       std::size_t size, Follows follows) noexcept {
+                       std::size_t size, std::size_t lead, Follows follows) noexcept {
     switch (introducer.form) {
         case catalogue::Form::control_sequence:
-            return parse_csi(bytes, size, follows);
+            return parse_csi(bytes, size, lead, follows);
         case catalogue::Form::single_shift:
-            return parse_single_shift(bytes, size, follows);
+            return parse_single_shift(bytes, size, lead, follows);
         default:
             // Alone, Alt with that key; with a byte after it, a string.
-            if (size == 2) {
-                return cut_short(2, follows);
+            if (size == lead) {
+                return cut_short(lead, follows);
             }
-            return reply_of(2, introducer.ended_by_bell ? InputParser::Reply::string_ended_by_bell
-                                                        : InputParser::Reply::string);
+            return reply_of(lead, string_reply(introducer, lead == 1));
     }
 }
 
 // Returns what starts with ESC at bytes[0].
 Start parse_escape(const unsigned char* bytes, std::size_t size, Follows follows) noexcept {
+    constexpr std::size_t kLead = 2;
     if (size == 1) {
         return {follows == Follows::nothing ? ParsedInput{Parsed::key, kEscape, 1} : kNeedMore};
     }
     const unsigned char second = bytes[1];
     if (const catalogue::Introducer* introducer = introducer_of(second)) {
-        return parse_introduced(*introducer, bytes, size, follows);
+        return parse_introduced(*introducer, bytes, size, kLead, follows);
     }
     if (second == kEscape) {
         // Alt+Escape, or Alt with a key that is itself a sequence (ESC ESC [ A).
@@ -312,7 +366,8 @@ Start parse_escape(const unsigned char* bytes, std::size_t size, Follows follows
         }
         const catalogue::Introducer* inner_introducer = introducer_of(bytes[2]);
         if (inner_introducer != nullptr && inner_introducer->form != catalogue::Form::string) {
-            const Start inner = parse_introduced(*inner_introducer, bytes + 1, size - 1, follows);
+            const Start inner =
+                parse_introduced(*inner_introducer, bytes + 1, size - 1, kLead, follows);
             if (inner.found.what == Parsed::more_needed) {
                 return {kNeedMore};
             }
@@ -327,6 +382,32 @@ Start parse_escape(const unsigned char* bytes, std::size_t size, Follows follows
     const ParsedInput inner = decode_character(bytes + 1, size - 1, follows != Follows::nothing);
     return {inner.what == Parsed::more_needed ? kNeedMore
                                               : ParsedInput{Parsed::key, 0, inner.used + 1}};
+}
+
+// Returns what the 8-bit form of introducer at bytes[0] begins: its sequence,
+// read as the 7-bit form is, when the byte after it came with it and can go
+// on a sequence; else the byte alone, a key with its own code.
+Start parse_c1(const catalogue::Introducer& introducer, const unsigned char* bytes,
+               std::size_t size, Follows follows) noexcept {
+    const ParsedInput alone{Parsed::key, bytes[0], 1};
+    if (size == 1) {
+        return {follows == Follows::now ? kNeedMore : alone};
+    }
+    if (bytes[1] < 0x20 || bytes[1] > 0x7E) {
+        return {alone};
+    }
+    return parse_introduced(introducer, bytes, size, 1, follows);
+}
+
+// Returns what starts at bytes[0], outside any reply.
+Start parse_start(const unsigned char* bytes, std::size_t size, Follows follows) noexcept {
+    if (bytes[0] == kEscape) {
+        return parse_escape(bytes, size, follows);
+    }
+    if (const catalogue::Introducer* introducer = c1_introducer_of(bytes[0])) {
+        return parse_c1(*introducer, bytes, size, follows);
+    }
+    return {decode_character(bytes, size, follows != Follows::nothing)};
 }
 
 // Returns how far bytes[from, size) carry a control sequence's body: up to
@@ -345,12 +426,20 @@ ParsedInput follow_sequence(const unsigned char* bytes, std::size_t from, std::s
     return {follows == Follows::nothing ? Parsed::report : Parsed::reply_part, 0, size};
 }
 
+// How a string ends.
+struct StringEnd {
+    bool bell;       // BEL ends it too
+    bool eight_bit;  // the 8-bit terminator 0x9C ends it too
+};
+
 // Returns how far bytes[from, size) carry a string: up to its terminator ESC
-// \, or BEL where bell_ends. An ESC with anything else after it ends the
-// string and begins what follows; cut short after its ESC, the ESC was its end.
+// \, or BEL or the 8-bit terminator where they end it. An ESC with anything
+// else after it ends the string and begins what follows; cut short after its
+// ESC, the ESC was its end.
 ParsedInput follow_string(const unsigned char* bytes, std::size_t from, std::size_t size,
-                          bool bell_ends, Follows follows) noexcept {
+                          StringEnd end, Follows follows) noexcept {
     constexpr unsigned char kBell = 0x07;
+    constexpr unsigned char kStringTerminator = 0x9C;
     for (std::size_t i = from; i < size; ++i) {
         const unsigned char byte = bytes[i];
         if (byte == kEscape) {
@@ -360,11 +449,79 @@ ParsedInput follow_string(const unsigned char* bytes, std::size_t from, std::siz
             return follows == Follows::nothing ? ParsedInput{Parsed::report, 0, i + 1}
                                                : ParsedInput{Parsed::reply_part, 0, i};
         }
-        if (byte == kBell && bell_ends) {
+        if ((byte == kBell && end.bell) || (byte == kStringTerminator && end.eight_bit)) {
             return {Parsed::report, 0, i + 1};
         }
     }
     return {follows == Follows::nothing ? Parsed::report : Parsed::reply_part, 0, size};
+}
+
+// The closing marker of a paste, ESC [ 201 ~, or with the 8-bit CSI.
+constexpr std::size_t kClosingMarker = 6;
+constexpr std::array<unsigned char, kClosingMarker> kClosing = {kEscape, '[', '2', '0', '1', '~'};
+constexpr unsigned char kCsi8 = '[' + kC1Offset;
+
+// Returns how many bytes of the closing marker bytes[at, size) begin with:
+// all of it, or fewer when the bytes end within it; 0 when they hold
+// something else.
+std::size_t closing_marker_at(const unsigned char* bytes, std::size_t at, std::size_t size,
+                              bool eight_bit) noexcept {
+    const std::size_t skip = eight_bit ? 1 : 0;  // the 8-bit CSI stands for ESC [
+    if (bytes[at] != (eight_bit ? kCsi8 : kEscape)) {
+        return 0;
+    }
+    std::size_t n = 1;
+    while (n + skip < kClosingMarker && at + n < size) {
+        if (bytes[at + n] != kClosing[n + skip]) {
+            return 0;
+        }
+        ++n;
+    }
+    return n;
+}
+
+// Returns how far bytes[from, size) carry a paste: to the end of its closing
+// marker, read whole however long the paste. Before its key, the paste's
+// first character is that key, with its code; an empty paste is none. With
+// nothing more to come, the paste is taken as ended, and so is a closing
+// marker cut short.
+ParsedInput follow_paste(const unsigned char* bytes, std::size_t from, std::size_t size,
+                         bool before_its_key, bool eight_bit, Follows follows) noexcept {
+    const std::size_t marker = kClosingMarker - (eight_bit ? 1 : 0);
+    const ParsedInput all{follows == Follows::nothing ? Parsed::report : Parsed::reply_part, 0,
+                          size};
+    if (before_its_key) {
+        if (from == size) {
+            return all;
+        }
+        const std::size_t closing = closing_marker_at(bytes, from, size, eight_bit);
+        if (closing == marker) {
+            return {Parsed::report, 0, from + closing};  // an empty paste: no key
+        }
+        if (closing > 0) {
+            return follows == Follows::nothing ? ParsedInput{Parsed::report, 0, size} : kNeedMore;
+        }
+        const ParsedInput character =
+            bytes[from] == kEscape
+                ? ParsedInput{Parsed::key, kEscape, 1}
+                : decode_character(bytes + from, size - from, follows != Follows::nothing);
+        if (character.what == Parsed::more_needed) {
+            return kNeedMore;
+        }
+        return {Parsed::key, character.code, from + character.used};
+    }
+    for (std::size_t i = from; i < size; ++i) {
+        const std::size_t closing = closing_marker_at(bytes, i, size, eight_bit);
+        if (closing == marker) {
+            return {Parsed::report, 0, i + closing};
+        }
+        if (closing > 0) {
+            // The bytes end within what may be the marker: hold them back.
+            return follows == Follows::nothing ? ParsedInput{Parsed::report, 0, size}
+                                               : ParsedInput{Parsed::reply_part, 0, i};
+        }
+    }
+    return all;
 }
 
 }  // namespace
@@ -376,22 +533,40 @@ ParsedInput InputParser::parse(const unsigned char* bytes, std::size_t size,
         if (size == 0) {
             return kNeedMore;
         }
-        if (bytes[0] != kEscape) {
-            return decode_character(bytes, size, follows != Follows::nothing);
-        }
-        const Start start = parse_escape(bytes, size, follows);
+        const Start start = parse_start(bytes, size, follows);
         if (start.opens == Reply::none) {
             return start.found;
         }
         reply_ = start.opens;
+        c1_paste_ = bytes[0] != kEscape;
         from = start.found.used;
     }
-    const ParsedInput found =
-        reply_ == Reply::control_sequence
-            ? follow_sequence(bytes, from, size, follows)
-            : follow_string(bytes, from, size, reply_ == Reply::string_ended_by_bell, follows);
-    if (found.what == Parsed::report) {
+    ParsedInput found{};
+    switch (reply_) {
+        case Reply::control_sequence:
+            found = follow_sequence(bytes, from, size, follows);
+            break;
+        case Reply::paste_before_its_key:
+        case Reply::paste:
+            found = follow_paste(bytes, from, size, reply_ == Reply::paste_before_its_key,
+                                 c1_paste_, follows);
+            break;
+        default: {
+            const StringEnd end{
+                reply_ == Reply::string_ended_by_bell || reply_ == Reply::c1_string_ended_by_bell,
+                reply_ == Reply::c1_string || reply_ == Reply::c1_string_ended_by_bell};
+            found = follow_string(bytes, from, size, end, follows);
+        }
+    }
+    // A report ends the reply. Needing more for what these bytes began, it
+    // begins again when they are given again with more. After a paste's
+    // key, the rest of the paste is passed over.
+    const bool ended =
+        found.what == Parsed::report || (found.what == Parsed::more_needed && from > 0);
+    if (ended) {
         reply_ = Reply::none;
+    } else if (found.what == Parsed::key) {
+        reply_ = Reply::paste;
     }
     return found;
 }

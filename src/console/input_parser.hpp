@@ -1,11 +1,8 @@
-// The input grammar: the bytes a terminal sends, told apart into key presses,
-// each with its code, and reports and replies the terminal sends on its own,
-// which are no key. Fed bytes and what follows them (more already there, more
-// perhaps within the key pause, or nothing: the pause has passed), it says
-// what the bytes are and where they end. Pure: no system calls, no heap; its
-// one state is the reply being passed over, so that a reply of any length
-// needs no buffer. The exit status each key gives is in the manual page
-// (man/bubblesort.1, EXIT STATUS).
+// The input grammar: the bytes a terminal sends told apart into key presses,
+// each with its code, and the reports, replies and paste markers it sends on
+// its own, which are no key. Pure, no heap; its one state is the reply or
+// paste being passed over, so that either may be of any length. The exit
+// status each key gives is in the manual page (EXIT STATUS).
 #pragma once
 
 #include <array>
@@ -22,6 +19,18 @@ namespace bubblesort {
 // code, as an 8-bit terminal sends it. ESC alone is Escape (27); ESC before a
 // key is Alt with it (0), as is ESC before an introducer with nothing after it.
 // Every key that arrives as a sequence has the code 0.
+//
+// A C1 control byte that is an introducer's 8-bit form (0x9B for ESC [, 0x8F
+// for ESC O, 0x90 for ESC P, 0x9D for ESC ], and the other strings'), with
+// a byte that can go on a sequence there at once (the rest of it comes in
+// the same write), begins that sequence, read as its 7-bit form is; a string
+// it begins also ends at the 8-bit terminator 0x9C. Alone, or before a byte
+// no sequence goes on with, it is a key with its own code, as any other byte.
+//
+// A bracketed paste, ESC [ 200 ~, the text, ESC [ 201 ~, is one key: its
+// text's first character, with that character's code. The markers are the
+// terminal's own bytes, no key: an empty paste is none, and a closing marker
+// met outside a paste is passed over.
 namespace catalogue {
 
 // The forms a sequence takes after its ESC.
@@ -31,7 +40,8 @@ enum class Form : std::uint8_t {
     string,            // any bytes up to the string terminator ESC \ (or BEL, where it may end one)
 };
 
-// A byte that, after ESC, introduces a sequence.
+// A byte that, after ESC, introduces a sequence; the same byte plus 0x40 is
+// its 8-bit form.
 struct Introducer {
     unsigned char byte;
     Form form;
@@ -53,11 +63,12 @@ enum class Kind : std::uint8_t {
     key,                       // a key press
     report,                    // a report or reply, of any length
     report_alone,              // a report without parameters, a key with them
-    key_alone,                 // a key without parameters, a reply with them
+    report_with_parameters,    // a reply with parameters, a key without them
     report_of_three_numbers,   // a report with three numbers as parameters, else a key
     report_unless_shifted_f3,  // a report with two numbers, except 1 ; 2 to 16 (F3 with
                                // Shift, Ctrl, Alt or Meta), else a key
-    linux_function_key,        // ESC [ [ and one byte: the Linux console's F1 to F5
+    linux_function_key,        // ESC [ [ and A to E, there without waiting: the Linux
+                               // console's F1 to F5; else ESC [ [ is a key (SCO's F42)
     x10_mouse,                 // ESC [ M and three bytes from 0x20, the first of them there
                                // without waiting (a terminal writes the report whole): a
                                // report; else ESC [ M is a key and what follows stays unread
@@ -77,22 +88,35 @@ inline constexpr std::array<Rule, 3> kAfterCsi = {{
     {'<', '?', Kind::report},              // private markers < = > ?: replies, SGR mouse reports
 }};
 
-// The final byte of a control sequence, first match counting. An
-// intermediate byte (0x20 to 0x2F) anywhere makes any sequence a reply
-// (ESC [ 4 ; 2 $ y), except rxvt's shifted editing keys, digits and $
-// (ESC [ 2 $); one longer than kLongestKeySequence is a reply too.
-inline constexpr std::array<Rule, 10> kFinals = {{
+// The final byte of a control sequence, first match counting; any final not
+// listed makes a key. An intermediate byte (0x20 to 0x2F) makes a reply
+// (ESC [ 4 ; 2 $ y), except that digits and then $ are rxvt's Shift with an
+// editing key (ESC [ 2 $); one longer than kLongestKeySequence is a reply
+// too. The lower-case finals that make a reply are only those terminals
+// reply with, and only with parameters; every other sequence with a
+// lower-case final, and these without parameters, is a key: the BSD console's
+// ESC [ e to ESC [ z, ESC [ ` and ESC [ {, rxvt's Shift with an arrow
+// ESC [ a to ESC [ d, the Sun and SCO function keys ESC [ 224 z, the IBM
+// ones ESC [ 001 q, st's Insert ESC [ 4 h and Shift+Insert ESC [ 4 l, and
+// CSI u, keys with modifiers.
+inline constexpr std::array<Rule, 9> kFinals = {{
     {'I', 'I', Kind::report_alone},              // focus in; ESC [ 1 ; 5 I is a key
     {'O', 'O', Kind::report_alone},              // focus out
     {'M', 'M', Kind::report_of_three_numbers},   // urxvt's mouse report b ; x ; y
     {'R', 'R', Kind::report_unless_shifted_f3},  // cursor position row ; column
-    {'a', 'd', Kind::key_alone},                 // rxvt's Shift with an arrow
-    {'h', 'h', Kind::key},                       // SM: st's Insert ESC [ 4 h; no reply sets a mode
-    {'l', 'l', Kind::key},                       // RM: st's Shift+Insert ESC [ 4 l
-    {'u', 'u', Kind::key},                       // CSI u: keys with modifiers
-    {'`', '}', Kind::report},                    // lower case: attributes, status, window reports
-    {'@', '~', Kind::key},  // every other: arrows, F-keys, editing keys, ~ forms, st's ESC [ 2 K
+    {'c', 'c', Kind::report_with_parameters},    // device attributes in their unmarked form
+    {'m', 'm', Kind::report_with_parameters},    // SGR-form reports of the rendition
+    {'n', 'n', Kind::report_with_parameters},    // device status: ESC [ 0 n
+    {'t', 't', Kind::report_with_parameters},    // window reports: ESC [ 8 ; 24 ; 80 t
+    {'x', 'x', Kind::report_with_parameters},    // terminal parameters: ESC [ 2 ; 1 ; ... x
 }};
+
+// The finals of the Linux console's F1 to F5 after ESC [ [.
+inline constexpr Rule kLinuxFunctionKeys = {'A', 'E', Kind::key};
+
+// The parameters of the paste's markers, ended by ~.
+inline constexpr std::array<unsigned char, 3> kPasteStarts = {'2', '0', '0'};
+inline constexpr std::array<unsigned char, 3> kPasteEnds = {'2', '0', '1'};
 
 }  // namespace catalogue
 
@@ -111,7 +135,7 @@ enum class Parsed : std::uint8_t {
     more_needed,  // they could still grow into something longer: give them again with more
     key,          // a key press of `used` bytes, with its code
     report,       // a report or reply, or the rest of one, of `used` bytes: no key
-    reply_part,   // `used` bytes of a reply whose end is still to come: give what follows
+    reply_part,   // `used` bytes of a reply or paste whose end is still to come: give what follows
 };
 
 struct ParsedInput {
@@ -122,24 +146,38 @@ struct ParsedInput {
 };
 
 // Tells what the input is, one thing after another. Its only state is the
-// reply it is in the middle of.
+// reply or paste it is in the middle of.
 class InputParser {
 public:
     // Returns what starts bytes[0, size), when follows is what comes after
-    // them. used never exceeds size. With Follows::nothing, never more_needed
-    // nor reply_part, and for size > 0 outside a reply, at least one byte.
-    // Follows::within_pause differs from Follows::now only for ESC [ M: the
-    // mouse report's bytes come with it, so without them it is a key.
+    // them. used never exceeds size. With Follows::nothing, never reply_part,
+    // and more_needed only for size 0 outside a reply; with size > 0 outside
+    // a reply, at least one byte. Follows::within_pause differs from
+    // Follows::now only for ESC [ M, ESC [ [ and a C1 introducer, whose
+    // sequences' bytes come with them: without them each is a key. A paste's key (its
+    // first character, used through the opening marker) leaves the parser
+    // inside the paste, whose rest, up to its closing marker, is a report.
     ParsedInput parse(const unsigned char* bytes, std::size_t size, Follows follows) noexcept;
 
-    // Returns whether a reply has begun and not yet ended.
+    // Returns whether a reply or paste has begun and not yet ended.
     [[nodiscard]] bool inside_reply() const noexcept { return reply_ != Reply::none; }
 
-    // The kinds of reply the parser can be in the middle of.
-    enum class Reply : std::uint8_t { none, control_sequence, string, string_ended_by_bell };
+    // The kinds of reply the parser can be in the middle of: strings begun by
+    // an 8-bit introducer end at its 8-bit terminator too.
+    enum class Reply : std::uint8_t {
+        none,
+        control_sequence,
+        string,
+        string_ended_by_bell,
+        c1_string,
+        c1_string_ended_by_bell,
+        paste_before_its_key,  // a paste whose first character is still to come
+        paste,                 // a paste whose key has been given
+    };
 
 private:
     Reply reply_ = Reply::none;
+    bool c1_paste_ = false;  // the paste began with the 8-bit CSI, and so ends with it
 };
 
 // What a set of bytes that arrived together, with none to follow, holds:

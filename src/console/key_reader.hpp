@@ -38,7 +38,8 @@ struct KeyRead {
 
 // Reads from source until one key press has come, and returns its code and
 // how many bytes it read. Mouse and focus reports and terminal replies that
-// come before it are read whole and passed over. It reads exactly what it
+// come before it are read whole and passed over; a bracketed paste is one
+// key, its first character, read through its closing marker. It reads exactly what it
 // uses, so that nothing of a key or reply is left for whoever reads next,
 // with one exception that serves the same end: a key whose end shows only in
 // the first byte of what follows (a lone Latin-1 byte, Alt+Escape) takes that

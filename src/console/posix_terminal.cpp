@@ -1,15 +1,16 @@
 // The POSIX terminal layer: see posix_terminal.hpp. The file reads from the
 // bottom up: the system calls each step needs, the state and how its steps
-// are carried out, the signal handlers that use them, and last the key
-// input. Its state is all constant-initialised, so nothing runs before main
-// for it.
+// are carried out, and the signal handlers that use them. Its state is all
+// constant-initialised, so nothing runs before main for it.
 
 #include "console/posix_terminal.hpp"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -27,8 +28,8 @@ constexpr std::array<int, 13> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,  SIGT
 constexpr std::array<int, 3> kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // The set of every handled signal, made once on first use (a sigset_t has
-// no constant form): it is asked for around every write, and making it is
-// seventeen calls. The first use comes before any handler is installed.
+// no constant form) rather than each time the signals are blocked. The
+// first use comes before any handler is installed.
 sigset_t g_handled{};
 bool g_handled_made = false;
 
@@ -71,12 +72,17 @@ void set_input_mode(const termios& mode) noexcept {
 }
 
 // The input's mode before the wait, and its single-key mode: written with the
-// signals held before the state says the wait has begun, read by handlers.
+// signals blocked before the state says the wait has begun, read by handlers.
 termios g_saved_mode{};
 termios g_single_key_mode{};
 
+// The lowest descriptor the terminal may take: 0, 1 and 2 are the standard
+// streams, and a terminal left there would be taken for one of them.
+constexpr int kFirstFreeDescriptor = 3;
+
 // The terminal, open for writing without blocking, for the colour sent at
-// once; -1 when there is none.
+// once; -1 when there is none. Opened by take_signals, closed by
+// give_back_signals.
 int g_colour_out = -1;
 
 // Returns whether the input's terminal is in this program's single-key mode.
@@ -89,9 +95,9 @@ bool holds_single_key_mode() noexcept {
            std::memcmp(now.c_cc, g_single_key_mode.c_cc, sizeof now.c_cc) == 0;
 }
 
-// From signal_number's handler, with the signal held back as it is there:
+// From signal_number's handler, with the signal blocked as it is there:
 // lets signal_number do now what it does by default (end or stop the
-// process), then holds it back again, with the default left as its handler.
+// process), then blocks it again, with the default left as its handler.
 // Returns only if the process goes on: continued after a stop.
 void act_by_default(int signal_number) noexcept {
     struct sigaction action {};
@@ -204,12 +210,30 @@ std::array<bool, kHandledSignals.size()> g_replaced{};
 
 }  // namespace
 
-SignalsHeld::SignalsHeld() noexcept {
+// The fences keep the compiler from moving a load or store of the state that
+// a handler reads across the block, either way: what the main code stores
+// while the signals are blocked is in memory before a handler can run, and
+// what it loads then is what a handler stored.
+SignalsBlocked::SignalsBlocked() noexcept {
     sigprocmask(SIG_BLOCK, &handled_signals(), &previous_);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-SignalsHeld::~SignalsHeld() {
+SignalsBlocked::~SignalsBlocked() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+int open_terminal(int flags) noexcept {
+    const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
+    if (fd < 0 || fd >= kFirstFreeDescriptor) {
+        return fd;
+    }
+    // It took the lowest free descriptor, a standard stream's (0 when
+    // standard input is closed): moved above them.
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+    ::close(fd);
+    return moved;
 }
 
 TerminalState& terminal_state() noexcept {
@@ -235,9 +259,9 @@ void send(int fd, const char* text, std::size_t size) noexcept {
     }
 }
 
-void take_signals(int colour_fd) noexcept {
-    const SignalsHeld held;
-    g_colour_out = colour_fd;
+void take_signals(GiveBack what) noexcept {
+    const SignalsBlocked blocked;
+    g_colour_out = what == GiveBack::mode_and_colour ? open_terminal(O_NONBLOCK) : -1;
     for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
         const HandledSignal& handled = kHandledSignals[i];
         set_handler(handled.number, handled.handler, handled.flags, &g_previous[i]);
@@ -250,23 +274,26 @@ void take_signals(int colour_fd) noexcept {
 }
 
 void give_back_signals() noexcept {
-    const SignalsHeld held;
+    const SignalsBlocked blocked;
     for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
         if (g_replaced[i]) {
             sigaction(kHandledSignals[i].number, &g_previous[i], nullptr);
             g_replaced[i] = false;
         }
     }
-    g_colour_out = -1;
+    if (g_colour_out >= 0) {
+        ::close(g_colour_out);
+        g_colour_out = -1;
+    }
 }
 
 void give_back_terminal() noexcept {
-    const SignalsHeld held;
+    const SignalsBlocked blocked;
     carry_out(g_state.ended(seen_now()));
 }
 
 SingleKeyMode::SingleKeyMode() noexcept {
-    const SignalsHeld held;
+    const SignalsBlocked blocked;
     if (tcgetattr(STDIN_FILENO, &g_saved_mode) != 0) {
         return;  // standard input is not a terminal
     }
@@ -276,24 +303,8 @@ SingleKeyMode::SingleKeyMode() noexcept {
 }
 
 SingleKeyMode::~SingleKeyMode() {
-    const SignalsHeld held;
+    const SignalsBlocked blocked;
     carry_out(g_state.ended_waiting(seen_now()));
-}
-
-bool TerminalInput::read_byte(unsigned char& byte) noexcept {
-    for (;;) {
-        const ssize_t got = ::read(fd_, &byte, 1);
-        if (got == 1) {
-            return true;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_input(fd_, -1)) {
-            continue;  // a non-blocking input: wait for it
-        }
-        return false;  // the terminal has gone away or the read failed
-    }
 }
 
 }  // namespace bubblesort

@@ -1,4 +1,5 @@
-// The wait for input on a POSIX descriptor, a terminal above all.
+// The terminal's bytes, and the wait for input on a POSIX descriptor, a
+// terminal above all.
 //
 // poll(2) waits on a terminal on Linux, but not on macOS, whose manual page
 // says under BUGS: "The poll() system call currently does not support
@@ -15,6 +16,7 @@
 #include <poll.h>
 #include <sys/select.h>
 #include <time.h>  // NOLINT(modernize-deprecated-headers): POSIX clock_gettime
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -67,6 +69,22 @@ bool wait_for_input(int fd, int timeout_ms) noexcept {
         if (ready == 0 || errno != EINTR) {
             return false;
         }
+    }
+}
+
+bool TerminalInput::read_byte(unsigned char& byte) noexcept {
+    for (;;) {
+        const ssize_t got = ::read(fd_, &byte, 1);
+        if (got == 1) {
+            return true;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_input(fd_, -1)) {
+            continue;  // a non-blocking input: wait for it
+        }
+        return false;  // the terminal has gone away or the read failed
     }
 }
 

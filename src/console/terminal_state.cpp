@@ -19,7 +19,7 @@ Sequence TerminalState::sequence_due() const noexcept {
 }
 
 bool TerminalState::gather(std::string_view text) noexcept {
-    constexpr std::size_t kRoom = kBufferSize - kDefaultForeground.size;
+    constexpr std::size_t kRoom = kOutputBufferSize - kDefaultForegroundSequence.size;
     const Sequence sequence = sequence_due();
     if (sequence.size + text.size() > kRoom - gathered_) {
         return false;
@@ -36,15 +36,15 @@ bool TerminalState::gather(std::string_view text) noexcept {
     return true;
 }
 
-std::string_view TerminalState::hand_over(bool in_foreground) noexcept {
+std::string_view TerminalState::take_gathered(bool in_foreground) noexcept {
     if (gathered_ == 0) {
         return {};
     }
     from_background_ = colour_ != kNoColour && !in_foreground;
     if (from_background_) {  // gather left room for it
-        std::memcpy(buffer_.data() + gathered_, kDefaultForeground.bytes.data(),
-                    kDefaultForeground.size);
-        gathered_ += kDefaultForeground.size;
+        std::memcpy(buffer_.data() + gathered_, kDefaultForegroundSequence.bytes.data(),
+                    kDefaultForegroundSequence.size);
+        gathered_ += kDefaultForegroundSequence.size;
     }
     if (colour_ != kNoColour) {
         shown_ = Shown::program;
@@ -54,14 +54,14 @@ std::string_view TerminalState::hand_over(bool in_foreground) noexcept {
     return bytes;
 }
 
-void TerminalState::handed_over() noexcept {
+void TerminalState::gathered_sent() noexcept {
     if (from_background_ && shown_ == Shown::program) {
         shown_ = Shown::given_back;
     }
     from_background_ = false;
 }
 
-Sequence TerminalState::hand_over_alone() noexcept {
+Sequence TerminalState::sequence_before_ungathered() noexcept {
     const Sequence sequence = sequence_due();
     if (sequence.size > 0) {
         colour_ = asked_;
@@ -100,7 +100,7 @@ Steps TerminalState::give_back(const Seen& seen) noexcept {
     Steps steps{kNothing, mode_given_back(seen)};
     if (shown_ == Shown::program && seen.output_in_foreground) {
         shown_ = Shown::given_back;
-        steps.now = kDefaultForeground;
+        steps.now = kDefaultForegroundSequence;
     }
     return steps;
 }

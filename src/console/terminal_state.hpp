@@ -1,18 +1,15 @@
-// What the program sends to a POSIX terminal, and which input mode it gives
-// it, for each thing that happens to it: text written, the gathered text
-// sent, the key wait begun and ended, a stop, a continue, the end. Plain
-// state with no platform header: the system calls that carry its steps out
-// are posix_terminal.cpp's and posix_console.cpp's, and the steps for each
-// event are a table in tests/unit/terminal_state_test.cpp.
+// What the program sends to a terminal, and which input mode it gives it,
+// for each thing that happens: text written, the gathered text sent, the key
+// wait begun and ended, a stop, a continue, the end. Plain state with no
+// platform header, used by the POSIX console (posix_console.cpp, and the
+// terminal layer's handlers, posix_terminal.cpp) and the web page's
+// (web_console.cpp); the steps for each event are a table in
+// tests/unit/terminal_state_test.cpp.
 //
-// The colour is tracked once: the colour the output ends in (what the
-// terminal shows once all that was gathered has gone out), with where the
-// terminal stands: in its own colours, in the program's, or in its own again
-// because the program gave them back and will take its colour again when it
-// goes on. The colour asked for last is kept beside it only until text comes.
-//
-// Each gathered run of text begins with its colour's sequence, so whichever
-// colour the terminal was given since, the text shows in its own.
+// The colour is tracked once: the colour the output ends in, with where the
+// terminal's colours stand (Shown). Each gathered run of text begins with its
+// colour's sequence, so whichever colour the terminal was given since, the
+// text shows in its own.
 #pragma once
 
 #include <array>
@@ -21,6 +18,7 @@
 #include <string_view>
 
 #include "console/colour_sequences.hpp"
+#include "console/console.hpp"
 
 namespace bubblesort {
 
@@ -52,15 +50,12 @@ struct Steps {
 // Where the terminal's colours stand.
 enum class Shown : std::uint8_t {
     own,         // the terminal's own: nothing of the program's colour sent
-    program,     // the program's colour has been handed to it
+    program,     // the program's colour has been sent to it
     given_back,  // the program gave the terminal its own back, to take its colour again
 };
 
 class TerminalState {
 public:
-    // The gathered text's room, in bytes, the default foreground's included.
-    static constexpr std::size_t kBufferSize = 4096;
-
     constexpr TerminalState() noexcept = default;
 
     // --- The program's output ---
@@ -73,22 +68,22 @@ public:
     // gathered (room for the default foreground always stays at the end).
     [[nodiscard]] bool gather(std::string_view text) noexcept;
 
-    // Returns the gathered bytes, to be sent waiting for the terminal, and
-    // counts them handed over: the terminal takes the output's colour as
-    // they go. From the background the default foreground ends them, so that
-    // the program's colour does not stay on a terminal that belongs to the
-    // job in the foreground. Nothing gathered: nothing to send.
-    [[nodiscard]] std::string_view hand_over(bool in_foreground) noexcept;
+    // Takes the gathered bytes out, to be sent waiting for the terminal, and
+    // counts the terminal as taking the output's colour as they go. From the
+    // background the default foreground ends them, so that the program's
+    // colour does not stay on a terminal that belongs to the job in the
+    // foreground. Nothing gathered: nothing to send.
+    [[nodiscard]] std::string_view take_gathered(bool in_foreground) noexcept;
 
-    // After the bytes of hand_over have gone out: if they ended in the
+    // Once the bytes take_gathered gave have gone out: if they ended in the
     // default foreground, the colour counts as given back, to be taken
     // again once the program is in the foreground.
-    void handed_over() noexcept;
+    void gathered_sent() noexcept;
 
-    // For text too large to gather, with nothing gathered: returns the
-    // sequence to send just before it (size 0: none), and counts both
-    // handed over.
-    [[nodiscard]] Sequence hand_over_alone() noexcept;
+    // For text too large to gather, sent straight after what was gathered
+    // has gone: returns the sequence to send just before it (size 0: none),
+    // and counts both as sent.
+    [[nodiscard]] Sequence sequence_before_ungathered() noexcept;
 
     // --- What happens to the program ---
 
@@ -122,13 +117,13 @@ private:
 
     static constexpr std::int8_t kNoColour = -1;
 
-    std::array<char, kBufferSize> buffer_{};
+    std::array<char, kOutputBufferSize> buffer_{};  // the default foreground's room included
     std::size_t gathered_ = 0;
     std::int8_t asked_ = kNoColour;   // the colour set last
     std::int8_t colour_ = kNoColour;  // the colour the output ends in
     Shown shown_ = Shown::own;
     bool waiting_ = false;
-    bool from_background_ = false;  // the bytes handed over end in the default
+    bool from_background_ = false;  // the bytes taken out end in the default
 };
 
 }  // namespace bubblesort

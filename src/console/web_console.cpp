@@ -7,24 +7,21 @@
 // JavaScript functions below; the key wait suspends the program (Asyncify)
 // until the promise is kept.
 //
-// The terminal is sent exactly what the POSIX build sends a terminal: the
-// text is gathered and goes out in one write just before the key wait, with
-// the control sequences of console/colour_sequences.hpp (which lists them)
-// and no others, the default foreground written on its own after the key.
-// The key's bytes are decoded by the same input parser as on a POSIX terminal, so
-// the program ends with the same code for the same key, and a report or
-// reply the terminal sends on its own ends no wait, as on a terminal.
+// The terminal is sent exactly what the POSIX build sends a terminal, by
+// the same terminal state (terminal_state.hpp): the text gathered and sent
+// in one write just before the key wait, the default foreground on its own
+// after the key. The key's bytes are read by the same input parser, so the
+// same key gives the same code and a report the terminal sends ends no wait.
 
 #include <emscripten.h>
 
 #include <array>
 #include <cstddef>
-#include <cstring>
-#include <optional>
+#include <string_view>
 
-#include "console/colour_sequences.hpp"
 #include "console/input_parser.hpp"
 #include "console/system_console.hpp"
+#include "console/terminal_state.hpp"
 
 // The two functions' bodies are JavaScript, which clang-format would lay out as C++.
 // clang-format off
@@ -84,39 +81,44 @@ extern "C" void free(void* block) {
 namespace bubblesort {
 namespace {
 
-// The colour set last, and the colour the gathered text ends in; none
-// before the first, when the terminal's own colours stand.
-std::optional<Colour> g_wanted;
-std::optional<Colour> g_gathered;
-
 // Bytes of one key press read; a press sends at most a few (F12 with
 // modifiers is seven), more only for a paste, whose first key counts.
 constexpr int kMaxKeyBytes = 32;
 
-// The text gathered for the one write.
-std::array<char, 4096> g_buffer{};
-std::size_t g_buffered = 0;
+// The colour and the gathered text, kept as for a POSIX terminal.
+TerminalState g_state;
 
-// Sends what has been gathered, in one write.
-void flush_output() noexcept {
-    if (g_buffered > 0) {
-        page_terminal_write(g_buffer.data(), g_buffered);
-        g_buffered = 0;
+// What is seen of the page's terminal: the program is always in its
+// foreground, and its input has no mode of its own.
+constexpr Seen kPageTerminal{true, true, false};
+
+// Writes bytes to the page's terminal, if there are any.
+void send(const char* bytes, std::size_t size) noexcept {
+    if (size > 0) {
+        page_terminal_write(bytes, size);
     }
 }
 
-// Adds text to what is gathered, sending first when it would not fit, and
-// sending text larger than the whole buffer on its own.
-void gather(const char* text, std::size_t size) noexcept {
-    if (size > g_buffer.size() - g_buffered) {
-        flush_output();
-        if (size > g_buffer.size()) {
-            page_terminal_write(text, size);
-            return;
-        }
+// Sends what has been gathered, in one write.
+void flush_output() noexcept {
+    const std::string_view bytes = g_state.take_gathered(kPageTerminal.output_in_foreground);
+    send(bytes.data(), bytes.size());
+    g_state.gathered_sent();
+}
+
+// Gathers text, sending what is gathered first when it would not fit, and
+// sending text larger than the whole buffer on its own, after its colour.
+void gather(std::string_view text) noexcept {
+    if (g_state.gather(text)) {
+        return;
     }
-    std::memcpy(g_buffer.data() + g_buffered, text, size);
-    g_buffered += size;
+    flush_output();
+    if (g_state.gather(text)) {
+        return;
+    }
+    const Sequence colour = g_state.sequence_before_ungathered();
+    send(colour.bytes.data(), colour.size);
+    send(text.data(), text.size());
 }
 
 }  // namespace
@@ -125,26 +127,18 @@ SystemConsole::SystemConsole() noexcept = default;
 
 SystemConsole::~SystemConsole() {
     flush_output();
-    if (g_gathered) {
-        page_terminal_write(kDefaultForeground.bytes.data(), kDefaultForeground.size);
-        g_gathered.reset();
-    }
+    const Steps steps = g_state.ended(kPageTerminal);  // the default foreground, if coloured
+    send(steps.now.bytes.data(), steps.now.size);
 }
 
 void SystemConsole::set_colour(Colour colour) noexcept {
-    g_wanted = colour;
+    g_state.set_colour(static_cast<int>(colour));
 }
 
 void SystemConsole::write(std::string_view text) noexcept {
-    if (text.empty()) {
-        return;
+    if (!text.empty()) {
+        gather(text);
     }
-    if (g_wanted && g_wanted != g_gathered) {
-        const Sequence sequence = colour_sequence(static_cast<int>(*g_wanted));
-        gather(sequence.bytes.data(), sequence.size);
-        g_gathered = g_wanted;
-    }
-    gather(text.data(), text.size());
 }
 
 int SystemConsole::read_key() noexcept {

@@ -1,33 +1,15 @@
 // SystemConsole on the Windows console.
 //
-// Text goes to the console's screen buffer itself (CONOUT$), never to standard
-// output, so redirecting standard output neither captures nor hides it. Colour
-// is the console's text attribute: the attribute in effect at start is kept,
-// each colour changes only its foreground (and blink) bits, and the start
-// attribute is put back at the end. The key is read as key events from the
-// console's input in a raw mode, with line input, echo and processed input
-// (Ctrl+C as an interrupt) off for the wait only; the input's mode is restored
-// afterwards.
-//
-// Every console function this program calls, and why:
-//   CreateFileW "CONOUT$"        the console's screen buffer, wherever
-//                                standard output goes
-//   GetConsoleScreenBufferInfo   the attribute in effect at start
-//   SetConsoleTextAttribute      the colour of the text written next; the
-//                                start attribute back at the end
-//   WriteConsoleA                the table's text, a run of one colour at once
-//   GetConsoleMode               whether standard input is a console, and its
-//                                mode, to put back
-//   SetConsoleMode               single-key input for the wait, then the mode
-//                                back
-//   ReadConsoleInputW            the input events, until a key is pressed
-//   SetConsoleCtrlHandler        gives the console back on Ctrl+Break, Ctrl+C
-//                                outside the wait, closing the window, logoff
-//                                and shutdown, before the process ends
-//
-// The state lives at file scope because the control handler needs it; Windows
-// runs that handler on a thread of its own, so what it reads is published
-// through atomics. It is all constant-initialised.
+// Text goes to the console's screen buffer (CONOUT$), never to standard
+// output, so redirecting standard output neither captures nor hides it; a
+// run of one colour is one WriteConsoleA. Colour is the text attribute: each
+// colour changes only the foreground of the attribute in effect at start,
+// which is put back at the end (SetConsoleTextAttribute). The key is read as
+// key events (ReadConsoleInputW) with line input, echo and processed input
+// off for the wait only (SetConsoleMode). A control handler gives the
+// console back on Ctrl+Break, Ctrl+C outside the wait, closing the window,
+// logoff and shutdown; Windows runs it on a thread of its own, so what it
+// reads is published through atomics.
 
 // The build defines WIN32_LEAN_AND_MEAN and NOMINMAX for every file.
 #include <windows.h>
@@ -44,8 +26,6 @@
 namespace bubblesort {
 namespace {
 
-constexpr std::size_t kBufferSize = 4096;
-
 HANDLE g_out = nullptr;  // the console's screen buffer; null when there is none
 std::atomic<bool> g_have_out{false};
 WORD g_start_attribute = 0;           // the attribute in effect at start
@@ -54,7 +34,7 @@ WORD g_shown = 0;                     // the attribute the console has now
 std::atomic<bool> g_coloured{false};  // the console's attribute is not the start one
 
 // Text of one attribute, gathered so that a run of one colour is one write.
-std::array<char, kBufferSize> g_buffer{};
+std::array<char, kOutputBufferSize> g_buffer{};
 std::size_t g_buffered = 0;
 WORD g_buffer_attribute = 0;
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -38,11 +37,11 @@ std::string sequence_for(Colour colour) {
 }
 
 // The sequences the program sends, as colour_sequences.hpp makes them (the
-// ControlSequences tests hold those to the literal bytes).
+// unit tests' ControlSequences hold those to the literal bytes).
 const std::string kBrightYellow = sequence_for(Colour::bright_yellow);
 const std::string kGreen = sequence_for(Colour::green);
 const std::string kBrightWhite = sequence_for(Colour::bright_white);
-const std::string kDefault = bytes_of(kDefaultForeground);
+const std::string kDefault = bytes_of(kDefaultForegroundSequence);
 
 // Returns the bytes of the seed-1 table as the terminal receives them: bright
 // yellow header and labels, green starting values, bright white pass values.
@@ -60,29 +59,6 @@ std::string worked_example_bytes() {
 
 const std::string kTable = worked_example_bytes();
 const std::string kTableThenDefault = kTable + kDefault;
-
-// Every palette colour's sequence, written out: 0 to 7 at normal intensity in
-// ANSI order (red is ANSI 1, blue 4), 8 to 15 bright.
-constexpr std::array<const char*, 16> kPaletteBytes = {
-    "\x1b[22;30m", "\x1b[22;34m", "\x1b[22;32m", "\x1b[22;36m", "\x1b[22;31m", "\x1b[22;35m",
-    "\x1b[22;33m", "\x1b[22;37m", "\x1b[90m",    "\x1b[94m",    "\x1b[92m",    "\x1b[96m",
-    "\x1b[91m",    "\x1b[95m",    "\x1b[93m",    "\x1b[97m"};
-
-// The expectations of every other test here come from colour_sequences.hpp,
-// so a wrong byte there would pass them: here the bytes are the point.
-TEST(ControlSequences, EveryPaletteColourHasItsBytes) {
-    for (std::size_t n = 0; n < kPaletteBytes.size(); ++n) {
-        EXPECT_EQ(bytes_of(colour_sequence(static_cast<int>(n))), kPaletteBytes.at(n))
-            << "palette colour " << n;
-    }
-}
-
-TEST(ControlSequences, TheProgramsColoursAndTheDefaultHaveTheirBytes) {
-    EXPECT_EQ(kBrightYellow, "\x1b[93m");
-    EXPECT_EQ(kGreen, "\x1b[22;32m");
-    EXPECT_EQ(kBrightWhite, "\x1b[97m");
-    EXPECT_EQ(kDefault, "\x1b[22;39m");
-}
 
 // Returns a path for a scratch file of this test.
 std::string scratch_path(const char* what) {
@@ -144,7 +120,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // left for the shell.
                       KeyCase{"Latin1ByteThenUp", "\xe9\x1b[A", 0xE9},
                       KeyCase{"AltEscapeThenUp", "\x1b\x1b\x1b[A", 0},
-                      KeyCase{"LeadByteThenF5", "\xc3\x1b[15~", 0xC3}),
+                      KeyCase{"LeadByteThenF5", "\xc3\x1b[15~", 0xC3},
+                      // Keys in the form of a reply, and an 8-bit introducer
+                      // with its sequence.
+                      KeyCase{"SunF1", "\x1b[224z", 0}, KeyCase{"BsdConsoleBrace", "\x1b[{", 0},
+                      KeyCase{"ScoF42", "\x1b[[", 0},
+                      KeyCase{"EightBitUp",
+                              "\x9b"
+                              "A",
+                              0}),
     case_name<KeyCase>);
 
 TEST(Terminal, KeyWhoseBytesTrickleInIsStillOneKey) {
@@ -663,8 +647,33 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"AltShiftP", {{0, "\x1bP"}}, 0, ""},
         ReportCase{"AltRightBracket", {{0, "\x1b]"}}, 0, ""},
         ReportCase{"AltUnderscore", {{0, "\x1b_"}}, 0, ""},
-        ReportCase{"BracketMAlone", {{0, "\x1b[M"}}, 0, ""}),
+        ReportCase{"BracketMAlone", {{0, "\x1b[M"}}, 0, ""},
+        // A bracketed paste is one key, its first character, read through
+        // its closing marker however it arrives; one never closed is bounded
+        // by the pause; an empty one is no key.
+        ReportCase{"PasteWhole", {{0, "\x1b[200~xyz\x1b[201~"}}, 'x', ""},
+        ReportCase{
+            "PasteInThreePieces", {{0, "\x1b[200~xy"}, {30, "z\x1b[2"}, {30, "01~"}}, 'x', ""},
+        ReportCase{"PasteNeverClosed", {{0, "\x1b[200~xyz"}}, 'x', ""},
+        ReportCase{"EmptyPasteThenKey", {{0, "\x1b[200~\x1b[201~"}, {40, "k"}}, 'k', ""}),
     case_name<ReportCase>);
+
+// A key typed 40 ms after a paste is left for the shell. It may come after
+// the program has ended and given the terminal its echo back, so the output
+// may end in it.
+TEST(Terminal, PasteEndsTheWaitAndLeavesTheKeyAfterIt) {
+    TerminalSession session;
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.type("\x1b[200~xyz\x1b[201~");
+    std::this_thread::sleep_for(40ms);
+    session.type("k");
+    EXPECT_EQ(outcome(session.wait_for_exit()), 'x');
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    EXPECT_EQ(session.unread_input(), "k") << "left for the shell";
+    EXPECT_TRUE(session.output() == kTableThenDefault ||
+                session.output() == kTableThenDefault + "k")
+        << ::testing::PrintToString(session.output());
+}
 
 // st's Ctrl+Delete is ESC [ M alone: it ends the wait at once, and a key
 // typed after it, well within the Escape pause, is left for the shell rather

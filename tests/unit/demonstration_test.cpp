@@ -34,8 +34,8 @@ TEST(Demonstration, WorkedExampleTableWithItsColours) {
     const std::vector<std::string> expected(testing::kWorkedExample.begin(),
                                             testing::kWorkedExample.end());
     EXPECT_EQ(console.lines(), expected);
-    ASSERT_EQ(console.text().size(), expected.size() * 66)
-        << "every row is 64 characters and CR LF";
+    ASSERT_EQ(console.text().size(), expected.size() * (kRowWidth + 2))
+        << "every row is kRowWidth characters and CR LF";
 
     // Bright yellow header and labels, green starting values, bright white pass values.
     const auto& pieces = console.pieces();

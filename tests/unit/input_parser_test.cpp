@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "case_name.hpp"
 
@@ -281,6 +282,221 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"AltEscapeThenReply", "\x1b\x1b[?1c", kMore, kKey, 0, 2}),
     case_name<InputCase>);
 
+// Sequences of the form a keyboard sends: a lower-case final without
+// parameters, and the function keys that end in z or q with them.
+INSTANTIATE_TEST_SUITE_P(
+    KeyboardForms, InputParser,
+    ::testing::Values(
+        // The BSD console's (and SCO's) keys without parameters, letters or not.
+        InputCase{"BsdConsoleE", "\x1b[e", kMore, kKey, 0, 3},
+        InputCase{"BsdConsoleZ", "\x1b[z", kMore, kKey, 0, 3},
+        InputCase{"BsdConsoleGraveAccent", "\x1b[`", kMore, kKey, 0, 3},
+        InputCase{"BsdConsoleOpeningBrace", "\x1b[{", kMore, kKey, 0, 3},
+        InputCase{"BsdConsoleN", "\x1b[n", kMore, kKey, 0, 3},
+        InputCase{"BsdConsoleT", "\x1b[t", kMore, kKey, 0, 3},
+        InputCase{"BsdConsoleX", "\x1b[x", kMore, kKey, 0, 3},
+        InputCase{"BsdConsoleM", "\x1b[m", kMore, kKey, 0, 3},
+        // The Sun and SCO function keys, and IBM's.
+        InputCase{"SunF1", "\x1b[224z", kMore, kKey, 0, 6},
+        InputCase{"SunF12", "\x1b[235z", kMore, kKey, 0, 6},
+        InputCase{"SunInsert", "\x1b[2z", kMore, kKey, 0, 4},
+        InputCase{"IbmF1", "\x1b[001q", kMore, kKey, 0, 6},
+        InputCase{"RxvtShiftUpWithParameters", "\x1b[1;2a", kMore, kKey, 0, 6},
+        // SCO's F42 is ESC [ [ alone: with no byte there after it without
+        // waiting it is a key, and a byte after it other than A to E is
+        // not its end.
+        InputCase{"ScoF42", "\x1b[[", kLater, kKey, 0, 3},
+        InputCase{"ScoF42Cut", "\x1b[[", kLast, kKey, 0, 3},
+        InputCase{"ScoF42ThenLetter", "\x1b[[q", kMore, kKey, 0, 3},
+        InputCase{"LinuxF5AfterScoF42Form", "\x1b[[E", kMore, kKey, 0, 4},
+        // The lower-case replies terminals send, with their parameters.
+        InputCase{"DeviceStatusMalfunction", "\x1b[3n", kMore, kReport, 0, 4},
+        InputCase{"WindowDeiconified", "\x1b[1t", kMore, kReport, 0, 4},
+        InputCase{"WindowPosition", "\x1b[3;10;20t", kMore, kReport, 0, 10},
+        InputCase{"RenditionReport", "\x1b[0;1;31m", kMore, kReport, 0, 9},
+        InputCase{"UnmarkedDeviceAttributes", "\x1b[6c", kMore, kReport, 0, 4},
+        InputCase{"TerminalParametersShort", "\x1b[3x", kMore, kReport, 0, 4}),
+    case_name<InputCase>);
+
+// The 8-bit forms of the introducers: with the rest of the sequence there
+// at once, read as the 7-bit form; alone, a key with its own code.
+INSTANTIATE_TEST_SUITE_P(
+    EightBit, InputParser,
+    ::testing::Values(InputCase{"Up",
+                                "\x9b"
+                                "A",
+                                kMore, kKey, 0, 2},
+                      InputCase{"F1",
+                                "\x8f"
+                                "P",
+                                kMore, kKey, 0, 2},
+                      InputCase{"F5",
+                                "\x9b"
+                                "15~",
+                                kMore, kKey, 0, 4},
+                      InputCase{"CtrlUp",
+                                "\x9b"
+                                "1;5A",
+                                kLater, kKey, 0, 5},
+                      InputCase{"UpThenLetter",
+                                "\x9b"
+                                "Aq",
+                                kMore, kKey, 0, 2},
+                      InputCase{"ParametersWait",
+                                "\x9b"
+                                "1;",
+                                kLater, kNeedsMore, 0, 0},
+                      InputCase{"ParametersCut",
+                                "\x9b"
+                                "1;",
+                                kLast, kKey, 0, 3},
+                      InputCase{"CsiWaitsForWhatCameWithIt", "\x9b", kMore, kNeedsMore, 0, 0},
+                      InputCase{"CsiAlone", "\x9b", kLater, kKey, 0x9B, 1},
+                      InputCase{"CsiCut", "\x9b", kLast, kKey, 0x9B, 1},
+                      InputCase{"Ss3Alone", "\x8f", kLater, kKey, 0x8F, 1},
+                      InputCase{"CommandAlone", "\x9d", kLast, kKey, 0x9D, 1},
+                      InputCase{"CsiBeforeAControl", "\x9b\r", kMore, kKey, 0x9B, 1},
+                      InputCase{"CsiBeforeEscape", "\x9b\x1b[A", kMore, kKey, 0x9B, 1},
+                      InputCase{"CsiBeforeUtf8", "\x9b\xc3\xa9", kMore, kKey, 0x9B, 1},
+                      InputCase{"OtherC1Byte",
+                                "\x85"
+                                "A",
+                                kMore, kKey, 0x85, 1},
+                      InputCase{"DeviceAttributes", "\x9b?62c", kMore, kReport, 0, 5},
+                      InputCase{"FocusIn", "\x9bIq", kMore, kReport, 0, 2},
+                      InputCase{"OldestMouse", "\x9bM !!", kMore, kReport, 0, 5},
+                      InputCase{"CommandByBell",
+                                "\x9d"
+                                "11;rgb:0/0/0\x07",
+                                kMore, kReport, 0, 14},
+                      InputCase{"StatusByTerminator",
+                                "\x90"
+                                "1$r0m\x9c"
+                                "q",
+                                kMore, kReport, 0, 7},
+                      InputCase{"StringBegins",
+                                "\x90"
+                                "1",
+                                kMore, kReplyPart, 0, 2},
+                      // In a string begun by ESC the byte 0x9C is text, as in the UTF-8 of
+                      // a title (U+015C, C5 9C).
+                      InputCase{"TerminatorIsTextIn7BitString", "\x1b]l\xc5\x9c\x1b\\", kMore,
+                                kReport, 0, 7}),
+    case_name<InputCase>);
+
+// A bracketed paste is one key, its first character; its markers are no key.
+INSTANTIATE_TEST_SUITE_P(
+    Paste, InputParser,
+    ::testing::Values(
+        InputCase{"IsItsFirstCharacter", "\x1b[200~xyz\x1b[201~", kMore, kKey, 'x', 7},
+        InputCase{"OfALatin1Character", "\x1b[200~\xc3\xa9t\x1b[201~", kMore, kKey, 0xE9, 8},
+        InputCase{"OfAnEmoji", "\x1b[200~\xf0\x9f\x98\x80\x1b[201~", kMore, kKey, 0, 10},
+        InputCase{"OfEnter", "\x1b[200~\r", kLast, kKey, 13, 7},
+        InputCase{"StartingWithEscape", "\x1b[200~\x1bx", kMore, kKey, 27, 7},
+        InputCase{"Empty", "\x1b[200~\x1b[201~q", kMore, kReport, 0, 12},
+        InputCase{"OpeningMarkerWaits", "\x1b[200~", kLater, kReplyPart, 0, 6},
+        InputCase{"OpeningMarkerCut", "\x1b[200~", kLast, kReport, 0, 6},
+        InputCase{"FirstCharacterWaits", "\x1b[200~\xc3", kMore, kNeedsMore, 0, 0},
+        InputCase{"FirstCharacterCut", "\x1b[200~\xc3", kLast, kKey, 0xC3, 7},
+        InputCase{"ClosingMarkerWaits", "\x1b[200~\x1b[20", kMore, kNeedsMore, 0, 0},
+        InputCase{"ClosingMarkerCut", "\x1b[200~\x1b[20", kLast, kReport, 0, 10},
+        InputCase{"ClosingMarkerAlone", "\x1b[201~", kMore, kReport, 0, 6},
+        InputCase{"EightBit",
+                  "\x9b"
+                  "200~ab\x9b"
+                  "201~",
+                  kMore, kKey, 'a', 6},
+        InputCase{"EightBitEmpty",
+                  "\x9b"
+                  "200~\x9b"
+                  "201~",
+                  kMore, kReport, 0, 10},
+        // Other parameters with ~ are keys as ever.
+        InputCase{"F5NotAMarker", "\x1b[20~", kMore, kKey, 0, 5},
+        InputCase{"ThreeDigitsNotAMarker", "\x1b[202~", kMore, kKey, 0, 6}),
+    case_name<InputCase>);
+
+// A paste given piece after piece to one parser: each piece's result, and
+// whether the parser is still inside the paste after it.
+struct PastePiece {
+    std::string bytes;
+    Follows follows;
+    Parsed what;
+    int code;
+    std::size_t used;
+    bool inside;
+};
+
+struct PasteCase {
+    const char* name;
+    std::vector<PastePiece> pieces;
+};
+
+class InputParserPaste : public ::testing::TestWithParam<PasteCase> {};
+
+TEST_P(InputParserPaste, IsReadThroughItsClosingMarker) {
+    bubblesort::InputParser parser;
+    std::size_t n = 0;
+    for (const PastePiece& piece : GetParam().pieces) {
+        const ParsedInput found =
+            parser.parse(reinterpret_cast<const unsigned char*>(piece.bytes.data()),
+                         piece.bytes.size(), piece.follows);
+        EXPECT_EQ(found.what, piece.what) << "piece " << n;
+        EXPECT_EQ(found.code, piece.code) << "piece " << n;
+        EXPECT_EQ(found.used, piece.used) << "piece " << n;
+        EXPECT_EQ(parser.inside_reply(), piece.inside) << "piece " << n;
+        ++n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, InputParserPaste,
+    ::testing::Values(
+        PasteCase{"WholeThenAKey",
+                  {{"\x1b[200~xyz\x1b[201~q", kMore, kKey, 'x', 7, true},
+                   {"yz\x1b[201~q", kMore, kReport, 0, 8, false},
+                   {"q", kLast, kKey, 'q', 1, false}}},
+        // Keys and replies inside the paste are its text.
+        PasteCase{"TextLikeKeysAndReplies",
+                  {{"\x1b[200~a\x1b[A\x1b[?62c\x1b]0;t\x07\x1b[201~", kMore, kKey, 'a', 7, true},
+                   {"\x1b[A\x1b[?62c\x1b]0;t\x07\x1b[201~", kMore, kReport, 0, 21, false}}},
+        PasteCase{"ClosingMarkerInPieces",
+                  {{"\x1b[200~xy", kLater, kKey, 'x', 7, true},
+                   {"y\x1b[2", kLater, kReplyPart, 0, 1, true},
+                   {"\x1b[20", kLater, kReplyPart, 0, 0, true},
+                   {"\x1b[201~", kMore, kReport, 0, 6, false}}},
+        PasteCase{"NeverClosed",
+                  {{"\x1b[200~xyz", kLater, kKey, 'x', 7, true},
+                   {"yz", kLater, kReplyPart, 0, 2, true},
+                   {"", kLast, kReport, 0, 0, false}}},
+        PasteCase{"OpenerThenItsKeyLater",
+                  {{"\x1b[200~", kLater, kReplyPart, 0, 6, true},
+                   {"\xc3", kLater, kNeedsMore, 0, 0, true},
+                   {"\xc3\xa9", kLater, kKey, 0xE9, 2, true},
+                   {"\x1b[201~", kLater, kReport, 0, 6, false}}},
+        PasteCase{"EmptyAfterAPause",
+                  {{"\x1b[200~", kLater, kReplyPart, 0, 6, true},
+                   {"\x1b[201~", kLater, kReport, 0, 6, false}}},
+        // A marker's first bytes that turn out to be text.
+        PasteCase{"TextLikeTheClosingMarker",
+                  {{"\x1b[200~a\x1b[202~b\x1b[201~", kMore, kKey, 'a', 7, true},
+                   {"\x1b[202~b\x1b[201~", kMore, kReport, 0, 13, false}}},
+        // Only the 8-bit marker ends a paste begun with one, and the reverse.
+        PasteCase{"EightBitClosedOnlyByItsForm",
+                  {{"\x9b"
+                    "200~a\x1b[201~b\x9b"
+                    "201~",
+                    kMore, kKey, 'a', 6, true},
+                   {"\x1b[201~b\x9b"
+                    "201~",
+                    kMore, kReport, 0, 12, false}}},
+        PasteCase{"SevenBitNotClosedByTheEightBitForm",
+                  {{"\x1b[200~\xc3\x9b"
+                    "201~\x1b[201~",
+                    kMore, kKey, 0xDB, 8, true},
+                   {"201~\x1b[201~", kMore, kReport, 0, 10, false}}}),
+    case_name<PasteCase>);
+
 // A parser in the middle of a reply: the reply's bytes given in pieces, as
 // a terminal's bytes come, end where the reply ends, and what follows is
 // read as a fresh start.
@@ -364,6 +580,14 @@ INSTANTIATE_TEST_SUITE_P(
         TogetherCase{"KeyAfterALongReply", "\x1b[?" + std::string(100, '1') + "cz", true, 'z'},
         TogetherCase{"OnlyReports", "\x1b[O\x1b[M !!\x1b]11;rgb:0/0/0\x07", false, 0},
         TogetherCase{"ReplyCutShort", "\x1bP1$r0", false, 0},
+        TogetherCase{"Paste", "\x1b[200~xyz\x1b[201~", true, 'x'},
+        TogetherCase{"EmptyPasteThenKey", "\x1b[200~\x1b[201~k", true, 'k'},
+        TogetherCase{"EmptyPasteOnly", "\x1b[200~\x1b[201~", false, 0},
+        TogetherCase{"EightBitUp",
+                     "\x9b"
+                     "A",
+                     true, 0},
+        TogetherCase{"EightBitCsiAlone", "\x9b", true, 0x9B},
         TogetherCase{"Nothing", "", false, 0}),
     case_name<TogetherCase>);
 
@@ -407,7 +631,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"UrxvtMouseReport", "\x1b[32;10;5M", kReport},
         SplitCase{"CursorPositionReport", "\x1b[24;1R", kReport},
         SplitCase{"ModeReport", "\x1b[4;2$y", kReport}, SplitCase{"ModifiedF3", "\x1b[1;5R"},
-        SplitCase{"RxvtShiftInsert", "\x1b[2$"}),
+        SplitCase{"RxvtShiftInsert", "\x1b[2$"}, SplitCase{"SunF1", "\x1b[224z"},
+        SplitCase{"BsdConsoleOpeningBrace", "\x1b[{"},
+        SplitCase{"EightBitF5",
+                  "\x9b"
+                  "15~"},
+        SplitCase{"WindowReport", "\x1b[8;24;80t", kReport}),
     case_name<SplitCase>);
 
 }  // namespace

@@ -288,5 +288,84 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"RxvtShiftInsert", {{0, "\x1b[2$q"}}, kNeverEnds, 0, "q"}),
     case_name<TimingCase>);
 
+const std::string kLongPaste = "\x1b[200~" + std::string(5000, 'P') + "\x1b[201~";
+
+INSTANTIATE_TEST_SUITE_P(
+    Paste, KeyReaderTiming,
+    ::testing::Values(
+        // A paste is one key, its first character, read through its closing
+        // marker; a key typed after it is the shell's.
+        TimingCase{"Whole", {{0, "\x1b[200~xyz\x1b[201~"}, {300, "q"}}, kNeverEnds, 'x', "q", 0},
+        TimingCase{"FarLongerThanTheBuffer", {{0, kLongPaste + "q"}}, kNeverEnds, 'P', "q"},
+        TimingCase{"InThreePieces",
+                   {{0, "\x1b[200~xy"}, {30, "z\x1b[2"}, {60, "01~"}, {90, "q"}},
+                   kNeverEnds,
+                   'x',
+                   "q",
+                   60},
+        TimingCase{"ThenAKey40msLater",
+                   {{0, "\x1b[200~xyz\x1b[201~"}, {40, "k"}},
+                   kNeverEnds,
+                   'x',
+                   "k",
+                   0},
+        // One whose closing marker never comes is bounded by the pause.
+        TimingCase{"NeverClosed", {{0, "\x1b[200~xyz"}, {1000, "q"}}, kNeverEnds, 'x', "q", 200},
+        TimingCase{"ClosingMarkerCutShort",
+                   {{0, "\x1b[200~xyz\x1b[20"}, {1000, "q"}},
+                   kNeverEnds,
+                   'x',
+                   "q",
+                   200},
+        // An empty one is no key: the key after it ends the wait.
+        TimingCase{"EmptyThenAKey", {{0, "\x1b[200~\x1b[201~"}, {40, "k"}}, kNeverEnds, 'k', ""},
+        TimingCase{
+            "OpenerAloneThenAKeyLater", {{0, "\x1b[200~"}, {1000, "k"}}, kNeverEnds, 'k', ""},
+        TimingCase{
+            "ClosingMarkerAloneThenAKey", {{0, "\x1b[201~"}, {40, "k"}}, kNeverEnds, 'k', ""},
+        TimingCase{"AfterAReport", {{0, "\x1b[I\x1b[200~\xc3\xa9\x1b[201~"}}, kNeverEnds, 0xE9, ""},
+        TimingCase{"HangUpInside", {{0, "\x1b[200~ab"}}, 50, 'a', ""}),
+    case_name<TimingCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    NewKeyForms, KeyReaderTiming,
+    ::testing::Values(
+        // Keys once taken for replies, with a key 40 ms after them left.
+        TimingCase{"SunF1", {{0, "\x1b[224z"}, {40, "q"}}, kNeverEnds, 0, "q", 0},
+        TimingCase{"BsdConsoleGraveAccent", {{0, "\x1b[`"}, {40, "q"}}, kNeverEnds, 0, "q", 0},
+        TimingCase{"BsdConsoleOpeningBrace", {{0, "\x1b[{"}, {40, "q"}}, kNeverEnds, 0, "q", 0},
+        TimingCase{"ScoF42", {{0, "\x1b[["}, {40, "q"}}, kNeverEnds, 0, "q", 0},
+        TimingCase{
+            "WindowReportStillPassedOver", {{0, "\x1b[8;24;80t"}, {40, "q"}}, kNeverEnds, 'q', ""},
+        // An 8-bit introducer with its sequence, or alone.
+        TimingCase{"EightBitUp",
+                   {{0,
+                     "\x9b"
+                     "A"},
+                    {40, "q"}},
+                   kNeverEnds,
+                   0,
+                   "q",
+                   0},
+        TimingCase{"EightBitF1",
+                   {{0,
+                     "\x8f"
+                     "P"},
+                    {40, "q"}},
+                   kNeverEnds,
+                   0,
+                   "q",
+                   0},
+        TimingCase{"EightBitCsiAlone", {{0, "\x9b"}, {40, "A"}}, kNeverEnds, 0x9B, "A", 0},
+        TimingCase{"EightBitReplyThenKey",
+                   {{0,
+                     "\x9b?62c\x90"
+                     "1$r0m\x9c"},
+                    {40, "q"}},
+                   kNeverEnds,
+                   'q',
+                   ""}),
+    case_name<TimingCase>);
+
 }  // namespace
 }  // namespace bubblesort

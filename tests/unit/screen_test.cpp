@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "case_name.hpp"
+#include "demo/demonstration.hpp"
 #include "screen.hpp"
 
 namespace bubblesort::testing {
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"TheWorkedExampleRowFitsSixtyFourColumns",
                    "\x1b[93m00. \x1b[22;32m46 30 82 90 56 17 95 15 48 26 04 58 71 79 92 60 12 21 "
                    "63 47 \r\n",
-                   64,
+                   kRowWidth,
                    "00. 46 30 82 90 56 17 95 15 48 26 04 58 71 79 92 60 12 21 63 47\t" +
                        std::string(4, 'b') + std::string(59, '2') + "\t" + std::string(63, '-') +
                        "\n"}),

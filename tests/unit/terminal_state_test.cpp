@@ -1,5 +1,5 @@
 // The terminal state from a table: each row is a run of events (colours set,
-// text gathered and handed over, the key wait, stops, continues, the end),
+// text gathered, taken and sent, the key wait, stops, continues, the end),
 // each with what is seen of the terminal then, and the transcript of every
 // byte and mode change they ask for.
 #include "console/terminal_state.hpp"
@@ -24,7 +24,7 @@ std::string bytes(const Sequence& sequence) {
 const std::string kGreen = bytes(colour_sequence(2));
 const std::string kYellow = bytes(colour_sequence(14));
 const std::string kWhite = bytes(colour_sequence(15));
-const std::string kDefault = bytes(kDefaultForeground);
+const std::string kDefault = bytes(kDefaultForegroundSequence);
 
 // How the terminal stands as an event comes.
 constexpr Seen kForeground{true, true, false};
@@ -36,10 +36,10 @@ constexpr Seen kBackgroundInOurMode{false, false, true};
 enum class Event : std::uint8_t {
     colour,         // set_colour(palette)
     write,          // gather(text)
-    hand_over,      // hand_over(seen's output foreground)
-    handed_over,    // handed_over()
-    send,           // hand_over then handed_over, as one write
-    alone,          // hand_over_alone()
+    take_gathered,  // take_gathered(seen's output foreground)
+    gathered_sent,  // gathered_sent()
+    send,           // take_gathered then gathered_sent, as one write
+    ungathered,     // sequence_before_ungathered()
     began_waiting,  // the key wait begins
     ended_waiting,  // the key wait ends
     stopped,        // a stop signal
@@ -106,22 +106,22 @@ std::string run(const std::vector<Step>& steps) {
                     text += kDidNotFit;
                 }
                 break;
-            case Event::hand_over:
+            case Event::take_gathered:
             case Event::send: {
-                const std::string_view out = state.hand_over(step.seen.output_in_foreground);
+                const std::string_view out = state.take_gathered(step.seen.output_in_foreground);
                 if (!out.empty()) {
                     text += sent(std::string(out));
                 }
                 if (step.event == Event::send) {
-                    state.handed_over();
+                    state.gathered_sent();
                 }
                 break;
             }
-            case Event::handed_over:
-                state.handed_over();
+            case Event::gathered_sent:
+                state.gathered_sent();
                 break;
-            case Event::alone:
-                text += "alone[" + bytes(state.hand_over_alone()) + "]";
+            case Event::ungathered:
+                text += "ungathered[" + bytes(state.sequence_before_ungathered()) + "]";
                 break;
             case Event::began_waiting:
                 text += transcript(state.began_waiting(step.seen));
@@ -154,7 +154,7 @@ struct StateCase {
 
 // The room a run of text has with its colour's sequence: the buffer less the
 // default foreground kept at its end.
-constexpr std::size_t kRoom = TerminalState::kBufferSize - 8;
+constexpr std::size_t kRoom = kOutputBufferSize - 8;
 
 // The table's beginning as the program writes it, then the key wait begun in
 // the foreground: the steps of most rows start with these.
@@ -209,11 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"OneByteMoreDoesNotFitAndGathersNothing",
                   {colour(2), write(std::string(kRoom - 7, 'g')), on(Event::send)},
                   kDidNotFit},
-        StateCase{"TooLargeAloneIsSentAfterItsColour",
-                  {colour(2), write(std::string(kRoom, 'g')), on(Event::alone), on(Event::ended)},
-                  kDidNotFit + "alone[" + kGreen + "]" + now(kDefault)},
         StateCase{
-            "AloneWithoutAColourHasNoSequence", {on(Event::alone), on(Event::ended)}, "alone[]"},
+            "TooLargeAloneIsSentAfterItsColour",
+            {colour(2), write(std::string(kRoom, 'g')), on(Event::ungathered), on(Event::ended)},
+            kDidNotFit + "ungathered[" + kGreen + "]" + now(kDefault)},
+        StateCase{"UngatheredWithoutAColourHasNoSequence",
+                  {on(Event::ungathered), on(Event::ended)},
+                  "ungathered[]"},
         // Stops and continues during the wait.
         StateCase{"StoppedAndResumedGivesBackThenTakesModeAndColour",
                   table_then({on(Event::stopped), on(Event::resumed), on(Event::ended_waiting),
@@ -258,13 +260,13 @@ INSTANTIATE_TEST_SUITE_P(
                    on(Event::ended)},
                   sent(kWhite + "a" + kDefault) + now(kWhite) + now(kDefault)},
         StateCase{"StoppedWhileItsWriteFromTheBackgroundWaitsTakesNoColourWhenResumed",
-                  {colour(15), write("a"), on(Event::hand_over, kBackground),
-                   on(Event::stopped, kBackground), on(Event::resumed), on(Event::handed_over),
+                  {colour(15), write("a"), on(Event::take_gathered, kBackground),
+                   on(Event::stopped, kBackground), on(Event::resumed), on(Event::gathered_sent),
                    on(Event::ended)},
                   sent(kWhite + "a" + kDefault)},
         StateCase{"StoppedWhileItsWriteWaitsInTheForegroundGivesTheDefault",
-                  {colour(15), write("a"), on(Event::hand_over), on(Event::stopped),
-                   on(Event::resumed), on(Event::handed_over), on(Event::ended)},
+                  {colour(15), write("a"), on(Event::take_gathered), on(Event::stopped),
+                   on(Event::resumed), on(Event::gathered_sent), on(Event::ended)},
                   sent(kWhite + "a") + now(kDefault) + now(kWhite) + now(kDefault)}),
     case_name<StateCase>);
 

@@ -23,9 +23,9 @@
 //
 // A case an engine cannot drive is named in kLimits with the reason, and is
 // skipped there (status 77, which CTest counts as skipped). The cases:
-//   table SECOND     the table, cell for cell (character, colour, weight), and
-//                    the bytes the terminal got, as the native program's for
-//                    SECOND
+//   table SECOND     the table, cell for cell (character, colour, weight), as
+//                    the native program's screen for SECOND, and the bytes the
+//                    terminal got, as its bytes
 //   keys             the exit status of each key in a table, as the native
 //                    program's for its bytes
 //   events           modifiers alone, clicks, resizes and a focus change leave
@@ -60,8 +60,10 @@
 //                    ended, through a course page's links, framed or not
 //   audit            axe-core finds nothing, waiting, ended and framed
 //
-// In every case the page writes no error nor warning to the console and makes
-// no request but for itself.
+// The native program's screen comes from native_reference's cells mode, the
+// one reader of the program's output; the page's own screen is read from the
+// cells its terminal draws. In every case the page writes no error nor
+// warning to the console and makes no request but for itself.
 "use strict";
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
@@ -132,72 +134,51 @@ function nativeRun(second, keyBytes) {
     return { status: Number(status), bytes: Array.from(Buffer.from(hex, "hex")) };
 }
 
-// Returns the cells that bytes leave on a terminal, row by row, each cell a
-// character and its foreground colour (ANSI colour number to palette, as an
-// xterm shows them): text, CR, LF and SGR foreground sequences, which are all
-// the program may send; anything else fails.
-function cellsOf(bytes) {
-    const text = Buffer.from(bytes).toString("latin1");
-    const rows = [[]];
-    let row = 0;
-    let column = 0;
-    let colour = kDefaultForeground;
-    for (let i = 0; i < text.length; ++i) {
-        const c = text[i];
-        if (c === "\r") {
-            column = 0;
-        } else if (c === "\n") {
-            rows[++row] ??= [];
-        } else if (c === "\x1b") {
-            const match = /^\x1b\[([0-9;]*)m/.exec(text.slice(i));
-            assert.ok(match, `a control sequence that is not a colour at byte ${i}`);
-            const sent = Buffer.from(match[0], "latin1").toString("hex");
-            assert.ok(kSequences.includes(sent), `a sequence the program does not send: ${sent}`);
-            for (const parameter of match[1].split(";").map(Number)) {
-                if (parameter >= 30 && parameter <= 37) {
-                    colour = kPalette[parameter - 30];
-                } else if (parameter >= 90 && parameter <= 97) {
-                    colour = kPalette[parameter - 90 + 8];
-                } else if (parameter === 39) {
-                    colour = kDefaultForeground;
-                } else {
-                    assert.equal(
-                        parameter,
-                        22,
-                        `an SGR parameter the program does not send: ${parameter}`,
-                    );
-                }
-            }
-            i += match[0].length - 1;
-        } else {
-            assert.ok(
-                c >= " " && c <= "~",
-                `a control byte the program does not send at byte ${i}`,
-            );
-            rows[row][column++] = { character: c, colour };
-        }
-    }
-    while (rows.length > 0 && rows[rows.length - 1].length === 0) {
-        rows.pop();
-    }
-    return rows;
+// Returns the screen the native program leaves, run as nativeRun runs it,
+// as the one reader of its output reads it (native_reference.cpp says how):
+// its exit status and its rows, each cell a character, the colour it is
+// drawn in (palette.json's; the terminal's default foreground for none) and
+// whether it is bold; each row ends at its last cell that is not a space.
+function nativeScreen(second, keyBytes) {
+    const line = execFileSync(reference, ["cells", String(second), hexOf(keyBytes)], {
+        encoding: "utf8",
+    });
+    const { status, rows } = JSON.parse(line);
+    return {
+        status,
+        cells: rows.map((row) =>
+            row.map(([character, foreground, bold]) => ({
+                character,
+                colour: foreground === null ? kDefaultForeground : kPalette[foreground],
+                bold,
+            })),
+        ),
+    };
 }
 
-// Returns the text of rows of cells, each row without its trailing spaces.
+// Fails unless bytes hold only text, CR, LF and the program's own colour
+// sequences.
+function checkSequences(bytes) {
+    let rest = Buffer.from(bytes).toString("latin1");
+    for (const sequence of kSequences) {
+        rest = rest.split(Buffer.from(sequence, "hex").toString("latin1")).join("");
+    }
+    const other = /[^\r\n -~]/.exec(rest);
+    assert.equal(other, null, "a byte or sequence the program does not send");
+}
+
+// Returns the text of rows of cells.
 function textOf(rows) {
-    return rows.map((cells) =>
-        cells
-            .map((cell) => cell.character)
-            .join("")
-            .trimEnd(),
-    );
+    return rows.map((cells) => cells.map((cell) => cell.character).join(""));
 }
 
-// The native program's table for second 1, as cells, and its rows' text.
+// The native program's run for second, ended by q: its exit status and
+// bytes, its screen's cells, and the text of its rows.
 function tableOf(second = 1) {
     const native = nativeRun(second, [0x71]); // q
-    const cells = cellsOf(native.bytes);
-    return { native, cells, rows: textOf(cells) };
+    const screen = nativeScreen(second, [0x71]);
+    assert.equal(screen.status, native.status, "the exit status, read twice");
+    return { native, cells: screen.cells, rows: textOf(screen.cells) };
 }
 
 // Runs in the page: returns the terminal's rows as it shows them, each cell's
@@ -336,8 +317,9 @@ function readerTable(wanted = null) {
 }
 
 // The table for second, against the native program's: the bytes written (the
-// table in one write, the colour reset after the key), the cells shown with
-// their colours and weight, the text a screen reader reads, and the exit
+// table in one write, the colour reset after the key, only the program's
+// sequences), the cells shown, each one's character, colour and weight as on
+// the native program's screen, the text a screen reader reads, and the exit
 // status.
 async function tableCase(driver, second) {
     const { native, cells: expected, rows } = tableOf(second);
@@ -345,6 +327,7 @@ async function tableCase(driver, second) {
     const tail = native.bytes.slice(-kResetColour.length);
     assert.deepEqual(tail, kResetColour, "the native program ends with the colour reset");
     const nativeTable = native.bytes.slice(0, -kResetColour.length);
+    checkSequences(native.bytes);
 
     // Whole seconds, as the program reads the clock: late in the second still
     // gives that second's table.
@@ -364,7 +347,11 @@ async function tableCase(driver, second) {
             assert.equal(cell.character, want.character, `the character at ${where}`);
             if (want.colour !== null) {
                 assert.equal(cell.colour, want.colour, `the colour at ${where}`);
-                assert.equal(cell.weight, "400", `normal intensity at ${where}`);
+                assert.equal(
+                    cell.weight,
+                    want.bold ? "700" : "400",
+                    `${want.bold ? "bold" : "normal intensity"} at ${where}`,
+                );
             }
         }
         assert.ok(shown[row].length >= wanted.length, `row ${row} is shown whole`);

@@ -86,7 +86,7 @@ void print_sequences() {
         const bubblesort::Sequence sequence = bubblesort::colour_sequence(n);
         std::printf("%s\n", hex_of(std::string(sequence.bytes.data(), sequence.size)).c_str());
     }
-    const bubblesort::Sequence reset = bubblesort::kDefaultForeground;
+    const bubblesort::Sequence reset = bubblesort::kDefaultForegroundSequence;
     std::printf("%s\n", hex_of(std::string(reset.bytes.data(), reset.size)).c_str());
 }
 

@@ -155,11 +155,11 @@ class WebDriverDriver {
             // frame is given it by a click beside the terminal, at the
             // frame's bottom left (a page taller than the frame has its
             // scroll bar at the right), as a person would give it.
-            const frame = await this.tab.evaluate(() => {
+            const box = await this.tab.evaluate(() => {
                 const { left, bottom } = document.querySelector("iframe").getBoundingClientRect();
                 return { left, bottom };
             });
-            await this.tab.click(frame.left + 2, frame.bottom - 2);
+            await this.tab.click(box.left + 2, box.bottom - 2);
         }
         this.context = "page";
         await this.atContext();
@@ -269,6 +269,18 @@ class WebDriverDriver {
                 { type: "keyUp", value },
             ]),
         );
+    }
+
+    // What WebDriver classic cannot do (cases.cjs's kLimits skips the cases
+    // that need it): text without a key, a composition, a touch.
+    async insertText() {
+        throw new Error("WebDriver classic cannot insert text without a key");
+    }
+    async compose() {
+        throw new Error("WebDriver classic has no input-method composition");
+    }
+    async tap() {
+        throw new Error("WebDriver classic's touch pointer reaches WebKitGTK as a mouse");
     }
 
     // Returns where the page's frame's content starts in the host's viewport

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "demo/demonstration.hpp"
+
 namespace {
 
 // Blue background, bright yellow foreground: an attribute no console starts
@@ -26,8 +28,9 @@ constexpr WORD kStartAttribute = 0x1E;
 constexpr WORD kBrightYellowOnBlue = 0x1E;
 constexpr WORD kGreenOnBlue = 0x12;
 constexpr WORD kBrightWhiteOnBlue = 0x1F;
-constexpr int kRowWidth = 64;
-constexpr int kLabelWidth = 4;
+// A table row's cells and its label's, before the CR LF.
+constexpr int kRowWidth = static_cast<int>(bubblesort::kRowWidth);
+constexpr int kLabelWidth = static_cast<int>(bubblesort::kLabelWidth);
 
 int g_failures = 0;
 

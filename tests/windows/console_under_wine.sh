@@ -1,28 +1,20 @@
 #!/usr/bin/env bash
 # Runs bubblesort.exe under Wine in a terminal (a tmux pane) and checks what a
-# person would see and get:
-#   - the table, cell by cell with its colours, is the one the native build
-#     shows for the same second: what tmux shows of the Windows run and a run
-#     of the native build with its clock pinned to each second the Windows
-#     run may have read are both read by the one reader of the program's
-#     output (screen_rows); every header cell and label is bright yellow,
-#     the starting values green, the pass values bright white;
-#   - the exit status for a letter, an arrow, a function key and Enter;
-#   - with standard input not a console it ends at once with status 255;
-#   - with standard output redirected the table is still shown and the file
-#     stays empty;
-#   - on a console with a blue background, the table's cells keep it and the
-#     console's attribute is back afterwards; while waiting, only a key press
-#     ends the wait, Ctrl+C with 3, and the input mode is back afterwards
-#     (console_check.exe looks, through the console's own functions).
+# person would see and get: the table, cell by cell with its colours, is the
+# native build's for the same second (both screens read by screen_rows, the
+# one reader of the program's output), header and labels bright yellow,
+# starting values green, pass values bright white; the exit status for a
+# letter, an arrow, a function key and Enter; 255 at once with standard input
+# not a console; the table shown and the file empty with standard output
+# redirected; and, through the console's own functions (console_check.exe),
+# the cells' background, the attribute and input mode afterwards, and which
+# events end the wait.
 #
 #   console_under_wine.sh WINE_RUN PREFIX PROGRAM.exe SCREEN_ROWS CONSOLE_CHECK.exe
 #
-# SCREEN_ROWS is the native build's screen_rows: "SCREEN_ROWS read" prints the
-# rows of the bytes on its input, "SCREEN_ROWS run SECOND" those of a native
-# run with its clock pinned to SECOND, one a line: the text, a tab, a
-# foreground a cell (a hexadecimal digit, - for the default), a tab, a weight
-# a cell.
+# SCREEN_ROWS is the native build's: "read" prints the rows of the bytes on
+# its input, "run SECOND" those of a native run pinned to SECOND, one a line:
+# text, tab, a foreground a cell (hexadecimal, - the default), tab, a weight a cell.
 set -euo pipefail
 
 wine_run=$1
