@@ -27,48 +27,33 @@ export default [
         files: ["tests/web/**", "bench/**"],
         languageOptions: { globals: { ...globals.node, ...globals.browser } },
     },
-    // The page's own scripts run in the browser, as one script that
-    // make_page.mjs puts together; what each takes from the others and from
-    // the parts make_page.mjs adds is named here.
+    // The page's own scripts run in the browser. terminal.js, table.js,
+    // start.js and run.js are modules, which say what each takes from the
+    // others; make_page.mjs joins them into the page's one script (and fails
+    // on an import no module exports), so that a name one takes from another
+    // without importing it is an undefined name here. What they take from
+    // the page's other parts is named: Emscripten's script's createBubblesort,
+    // and the Terminal class, theme and WebAssembly make_page.mjs adds.
     {
         files: ["web/*.js"],
-        languageOptions: { sourceType: "script", globals: globals.browser },
-    },
-    {
-        files: ["web/start.js"],
-        languageOptions: {
-            globals: {
-                terminal: "readonly",
-                say: "readonly",
-                createBubblesort: "readonly",
-                programWasm: "readonly",
-            },
-        },
-        rules: { "no-unused-vars": ["error", { varsIgnorePattern: "^(deliver|started)$" }] },
+        languageOptions: { sourceType: "module", globals: globals.browser },
     },
     {
         files: ["web/terminal.js"],
         languageOptions: { globals: { Terminal: "readonly", kTheme: "readonly" } },
-        rules: {
-            "no-unused-vars": ["error", { varsIgnorePattern: "^say$" }],
-            "no-redeclare": ["error", { builtinGlobals: false }],
-        },
     },
     {
-        files: ["web/run.js"],
+        files: ["web/start.js"],
         languageOptions: {
-            globals: {
-                terminal: "readonly",
-                say: "readonly",
-                typed: "readonly",
-                deliver: "writable",
-                started: "readonly",
-            },
+            globals: { createBubblesort: "readonly", programWasm: "readonly" },
         },
     },
     // Added to Emscripten's own script, whose names it uses.
     {
         files: ["web/main_result.js"],
-        languageOptions: { globals: { Module: "readonly", Asyncify: "readonly" } },
+        languageOptions: {
+            sourceType: "script",
+            globals: { Module: "readonly", Asyncify: "readonly" },
+        },
     },
 ];

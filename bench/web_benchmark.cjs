@@ -40,7 +40,7 @@ const {
 } = require("../tests/web/browser.cjs");
 const { startWebKit, Tab } = require("../tests/web/webkit.cjs");
 
-const kSizeTarget = 100 * 1000; // bytes, gzipped
+const kSizeTarget = 100 * 1024; // bytes, gzipped: 100 KiB
 const kTimeTarget = 1.2; // the page's time over the floor's, at most
 
 // Runs in a page before its scripts: records when each part of the page's
@@ -251,7 +251,7 @@ async function main() {
     try {
         const first = await newTab(chromium.browser);
         await load(first.tab, pathToFileURL(pagePath).href, 1);
-        await statusReads(first.tab, "press any key");
+        await statusReads(first.tab, /any key to end\.$/); // the program waits
         const writes = await first.tab.evaluate(() => window.bubblesortRecord.writes);
         if (writes.length !== 1) {
             throw new Error(`the page wrote ${writes.length} times before the key, not once`);

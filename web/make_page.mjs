@@ -14,7 +14,7 @@
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
-import { byteString, styleText } from "./page_parts.mjs";
+import { byteString, joinModules, styleText } from "./page_parts.mjs";
 
 // acorn, Debian's node-acorn (which Emscripten needs too), found on NODE_PATH.
 const acorn = createRequire(import.meta.url)("acorn");
@@ -115,32 +115,37 @@ function themeScript() {
     return JSON.stringify(theme);
 }
 
-// The page's own script: the program started (start.js), the terminal
-// (terminal.js), and the program run (run.js); or, for the floor, the terminal and one line that writes the
-// bytes. The terminal's class and the program's WebAssembly come from
-// functions at the end of the script, where they are smaller gzipped.
+// The page's own script: its modules (run.js, which runs the program, and
+// the modules it imports), or, for the floor, the terminal (terminal.js) and
+// one line that writes the bytes, joined into one (joinModules). The
+// terminal's class and the program's WebAssembly come from functions at the
+// end of the script, where they are smaller gzipped.
+const kGiven = ["Terminal", "kTheme", "terminalClass", "programWasm"]; // the script's own names
 let programScript = "";
-let start = "";
-let run;
+let modules;
 let wasm = "";
 if (floor) {
-    const bytes = readFileSync(input);
-    run = `terminal.write(Uint8Array.from(atob("${bytes.toString("base64")}"), (c) => c.charCodeAt(0)));`;
+    const bytes = readFileSync(input).toString("base64");
+    const floorModule = `import { terminal } from "./terminal.js";
+terminal.write(Uint8Array.from(atob("${bytes}"), (c) => c.charCodeAt(0)));`;
+    modules = joinModules(
+        "floor.js",
+        (name) => (name === "floor.js" ? floorModule : read(join(webDir, name))),
+        acorn.parse,
+        kGiven,
+    );
 } else {
     programScript = `<script>\n${scriptText(ownScript(read(input)))}\n</script>\n`;
-    start = ownScript(read(join(webDir, "start.js")));
-    run = ownScript(read(join(webDir, "run.js")));
+    modules = joinModules("run.js", (name) => read(join(webDir, name)), acorn.parse, kGiven);
     const bytes = byteString(readFileSync(input.replace(/\.js$/, ".wasm")));
     wasm = `function programWasm() {\nreturn Uint8Array.from(${bytes}, (c) => c.charCodeAt(0));\n}`;
 }
 const script = [
     "(() => {",
     '"use strict";',
-    start,
     "const Terminal = terminalClass();",
     `const kTheme = ${themeScript()};`,
-    ownScript(read(join(webDir, "terminal.js"))),
-    run,
+    ownScript(modules),
     terminalClass(),
     wasm,
     "})();",

@@ -88,3 +88,111 @@ export function styleText(css) {
     }
     return text;
 }
+
+// Returns the names a declaration's pattern binds.
+function boundNames(pattern) {
+    switch (pattern.type) {
+        case "Identifier":
+            return [pattern.name];
+        case "ObjectPattern":
+            return pattern.properties.flatMap((property) =>
+                boundNames(property.type === "RestElement" ? property : property.value),
+            );
+        case "ArrayPattern":
+            return pattern.elements.flatMap((element) => (element ? boundNames(element) : []));
+        case "RestElement":
+            return boundNames(pattern.argument);
+        case "AssignmentPattern":
+            return boundNames(pattern.left);
+        default:
+            throw new Error(`a declaration of a ${pattern.type}`);
+    }
+}
+
+// Returns the names a module's top-level statement declares.
+function declaredNames(statement) {
+    const declaration =
+        statement.type === "ExportNamedDeclaration" ? statement.declaration : statement;
+    if (declaration?.type === "VariableDeclaration") {
+        return declaration.declarations.flatMap((declarator) => boundNames(declarator.id));
+    }
+    if (declaration?.type === "FunctionDeclaration" || declaration?.type === "ClassDeclaration") {
+        return [declaration.id.name];
+    }
+    return [];
+}
+
+// Returns the page's own modules joined into one script, each after those it
+// imports from: the module entry (a file name) and, one by one, the modules
+// it imports ("./NAME.js", read by read(NAME.js)), each module's text without
+// its import declarations and with its exported declarations declared as
+// they are. parse is acorn's parse. What the joining could change, it
+// refuses: an import of a name its module does not export, or under another
+// name; an export that is not a declaration of its own; two modules that
+// declare the same name (each module's names share the script's one scope),
+// or a name of given, those the script declares around the modules; modules
+// that import each other in a cycle.
+export function joinModules(entry, read, parse, given = []) {
+    const modules = new Map(); // a module's name to its exports, once read
+    const owners = new Map(given.map((name) => [name, "the page's script"])); // a name to its module
+    const parts = [];
+    const visit = (name, chain) => {
+        if (chain.includes(name)) {
+            throw new Error(`modules that import each other: ${[...chain, name].join(" -> ")}`);
+        }
+        if (modules.has(name)) {
+            return modules.get(name);
+        }
+        const code = read(name);
+        const program = parse(code, { ecmaVersion: "latest", sourceType: "module" });
+        const cuts = []; // [start, end) ranges of the text to leave out
+        for (const statement of program.body) {
+            if (statement.type === "ImportDeclaration") {
+                const source = /^\.\/([\w-]+\.js)$/.exec(statement.source.value);
+                if (!source) {
+                    throw new Error(`${name} imports ${statement.source.value}, not a page file`);
+                }
+                const exported = visit(source[1], [...chain, name]);
+                for (const specifier of statement.specifiers) {
+                    const imported = specifier.imported?.name;
+                    if (specifier.type !== "ImportSpecifier" || imported !== specifier.local.name) {
+                        throw new Error(`${name} imports from ${source[1]} other than by name`);
+                    }
+                    if (!exported.has(imported)) {
+                        throw new Error(`${name} imports ${imported}, which ${source[1]} lacks`);
+                    }
+                }
+                cuts.push([statement.start, statement.end]);
+            } else if (statement.type.startsWith("Export")) {
+                if (statement.type !== "ExportNamedDeclaration" || !statement.declaration) {
+                    throw new Error(`${name} exports other than a declaration of its own`);
+                }
+                cuts.push([statement.start, statement.declaration.start]);
+            }
+            for (const declared of declaredNames(statement)) {
+                if (owners.has(declared)) {
+                    throw new Error(
+                        `${declared} is declared by ${owners.get(declared)} and ${name}`,
+                    );
+                }
+                owners.set(declared, name);
+            }
+        }
+        let text = "";
+        let at = 0;
+        for (const [start, end] of cuts) {
+            text += code.slice(at, start);
+            at = end;
+        }
+        parts.push(text + code.slice(at));
+        const exports = new Set(
+            program.body
+                .filter((statement) => statement.type === "ExportNamedDeclaration")
+                .flatMap(declaredNames),
+        );
+        modules.set(name, exports);
+        return exports;
+    };
+    visit(entry, []);
+    return parts.join("\n");
+}

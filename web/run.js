@@ -1,29 +1,29 @@
 // Runs the program on the page's terminal, as a shell runs it on a terminal:
 // the program writes its bytes to the terminal and reads one key press, the
 // bytes the terminal sends for it; the line under the terminal then shows its
-// exit status, or in one sentence why it could not run. Key presses from
-// before the wait are kept for it in order, as a terminal keeps type-ahead.
-// Each load of the page is a new run.
-const encoder = new TextEncoder();
+// exit status, or in one sentence why it could not run, and a screen reader
+// reads it out. Each load of the page is a new run.
+import { terminal, say } from "./terminal.js";
+import { keepTable } from "./table.js";
+import { pressed, started } from "./start.js";
 
-// Hands the bytes of one key press to the waiting read, or keeps them for it.
-function pressed(data) {
-    const bytes = encoder.encode(data);
-    if (deliver) {
-        const waiting = deliver;
-        deliver = null;
-        waiting(bytes);
-    } else {
-        typed.push(bytes);
-    }
-}
+keepTable();
+
+// Once the run has ended, Tab and Shift+Tab are the browser's again, which
+// moves the focus on from the terminal; while the program waits they are
+// key presses for it, as every other key is. (WebKitGTK names Shift+Tab's
+// key "Unidentified"; its code is the Tab key's.)
+let ended = false;
+terminal.attachCustomKeyEventHandler(
+    (event) => !(ended && (event.key === "Tab" || event.code === "Tab")),
+);
 
 // Key events and compositions (input methods, dead keys) come as the
 // terminal's data. Text inserted without a key of its own (an on-screen
 // keyboard's or an input method's commit without a composition, dictation,
-// the emoji and character pickers) the terminal drops in its screen-reader
-// mode: it is taken here from the terminal's text field, unless the key
-// press it came with has already given the terminal's data.
+// the emoji and character pickers) the terminal may drop: it is taken here
+// from the terminal's text field, unless the key press it came with has
+// already given the terminal's data.
 let dataSinceKeyDown = false;
 terminal.onData((data) => {
     dataSinceKeyDown = true;
@@ -57,14 +57,16 @@ function failure(error) {
     return `The program could not run here: ${reason}.`;
 }
 
+// Ends the run: no more key presses for the program, and the line under the
+// terminal set to text.
+function end(text) {
+    ended = true;
+    terminal.options.disableStdin = true;
+    say(text);
+}
+
 started
     .then((program) => program.runMain())
-    .then((status) => {
-        terminal.options.disableStdin = true;
-        // As a shell shows it: the low eight bits.
-        say(`exit status ${status & 0xff}`);
-    })
-    .catch((error) => {
-        terminal.options.disableStdin = true;
-        say(failure(error));
-    });
+    // As a shell shows it: the low eight bits.
+    .then((status) => end(`exit status ${status & 0xff}`))
+    .catch((error) => end(failure(error)));

@@ -1,9 +1,12 @@
 // The page's terminal: xterm.js with its DOM renderer, whose text stays in the
-// page to be selected and copied, with the tree a screen reader reads; the
-// console's palette on black (kTheme, made from palette.json when the page is
-// made); the whole table on the screen, in the largest font that fits, up
-// to 16 px; the keyboard focus taken at load unless the page is in another
-// page's frame. `terminal` is the terminal and `say` sets the line under it.
+// page to be selected and copied (its rows hidden from a screen reader, which
+// reads table.js's table instead); the console's palette on black (kTheme,
+// made from palette.json when the page is made); 64 columns or more in the
+// largest font up to 16 px that fits, to the window's width where the
+// browser zooms the page (a fine pointer, or none), to the whole window where
+// pinch zoom does (a touch screen); the keyboard focus taken at load unless the
+// page is in another page's frame. Terminal and kTheme are given by
+// make_page.mjs.
 const kMinColumns = 64; // a row of the table
 const kRows = 22; // the table's 21 rows, and the line the cursor ends on
 const kFont = '"DejaVu Sans Mono", "Liberation Mono", Consolas, monospace';
@@ -12,13 +15,12 @@ const kMinFontSize = 4; // the fit goes no smaller, however small the window
 
 const screen = document.getElementById("terminal");
 const statusLine = document.getElementById("status");
-const terminal = new Terminal({
+export const terminal = new Terminal({
     cols: kMinColumns,
     rows: kRows,
     fontFamily: kFont,
     fontSize: kMaxFontSize,
     theme: kTheme,
-    screenReaderMode: true,
     scrollback: 0,
 });
 
@@ -26,10 +28,14 @@ const terminal = new Terminal({
 // until the learner clicks into this one.
 const framed = window.self !== window.top;
 
-// Sets the line under the terminal, and fits the terminal to what is left.
-function say(text) {
-    statusLine.textContent = text;
-    fitScreen();
+// Sets the line under the terminal, which a screen reader reads out when it
+// changes, and fits the terminal to what is left. The same text again is
+// left as it is, so that it is not read out twice.
+export function say(text) {
+    if (statusLine.textContent !== text) {
+        statusLine.textContent = text;
+        fitScreen();
+    }
 }
 
 // Returns the room the terminal has, in pixels: the window's layout viewport
@@ -59,38 +65,62 @@ function drawnSize() {
 // The room the terminal was last fitted to.
 let fitted = { width: -1, height: -1 };
 
-// Gives the terminal the largest font, up to 16 px, at which 64 columns and
-// all its rows fit the room, and then as many columns as the room holds.
+// Gives the terminal the largest font, up to 16 px, at which 64 columns fit
+// the room's width and, on a touch screen, all its rows its height; then as
+// many columns as the room holds. Without a touch screen the browser's zoom
+// enlarges the page by narrowing its room, and the font then follows the
+// width alone, so that zoom enlarges the text as much as the width allows
+// (what is taller than the window is scrolled to); on a touch screen the
+// whole table stays in sight, and pinch zoom enlarges it.
 // The renderer's cells are measured, not guessed from the font: the font is
 // scaled by what is measured and then stepped down until it fits. Fitting
-// draws the table anew at each size it tries, so a room the terminal is
-// already fitted to is left as it is, unless measure is set (the font's
-// measures may have changed).
+// draws the table anew at each size it tries, so a font that is still the
+// largest that fits (as when the line under the terminal changes on a
+// screen with room to spare) is left as it is, and so is the room the
+// terminal is already fitted to, unless measure is set (the font's measures
+// may have changed).
 function fitScreen(measure = false) {
     const { width, height } = room();
     if (!measure && width === fitted.width && height === fitted.height) {
         return;
     }
     fitted = { width, height };
-    if (terminal.cols !== kMinColumns) {
-        terminal.resize(kMinColumns, kRows);
-    }
-    let size = kMaxFontSize;
-    terminal.options.fontSize = size;
-    let drawn = drawnSize();
-    const scale = Math.min(1, width / drawn.width, height / drawn.height);
-    size = Math.max(kMinFontSize, Math.floor(kMaxFontSize * scale * 4) / 4);
-    for (let tries = 0; tries < 40; ++tries) {
+    const across = !matchMedia("(pointer: coarse)").matches;
+    const fits = (box) => box.width <= width && (across || box.height <= height);
+    // The table's 64 columns as they are drawn now.
+    const now = drawnSize();
+    let drawn = { width: (now.width * kMinColumns) / terminal.cols, height: now.height };
+    let size = terminal.options.fontSize;
+    // Whether a font a step larger would fit too, by the measures scaled.
+    const step = (size + 0.25) / size;
+    const grows =
+        size < kMaxFontSize && fits({ width: drawn.width * step, height: drawn.height * step });
+    if (measure || !fits(drawn) || grows) {
+        if (terminal.cols !== kMinColumns) {
+            terminal.resize(kMinColumns, kRows);
+        }
+        size = kMaxFontSize;
         terminal.options.fontSize = size;
         drawn = drawnSize();
-        if ((drawn.width <= width && drawn.height <= height) || size <= kMinFontSize) {
-            break;
+        const scale = Math.min(1, width / drawn.width, across ? 1 : height / drawn.height);
+        size = Math.max(kMinFontSize, Math.floor(kMaxFontSize * scale * 4) / 4);
+        for (let tries = 0; tries < 40; ++tries) {
+            terminal.options.fontSize = size;
+            drawn = drawnSize();
+            if (fits(drawn) || size <= kMinFontSize) {
+                break;
+            }
+            size -= 0.25;
         }
-        size -= 0.25;
     }
     const columns = Math.max(kMinColumns, Math.floor((kMinColumns * width) / drawn.width));
     if (columns !== terminal.cols) {
         terminal.resize(columns, kRows);
+    }
+    // A table taller than the window brings a scroll bar, which narrows the
+    // room: the terminal is then fitted once more, to the narrower room.
+    if (across && room().width < width) {
+        fitScreen();
     }
 }
 

@@ -51,12 +51,13 @@ function firefoxPath() {
 }
 
 // Returns a headless browser of engine ("chromium", the default, or
-// "firefox") with a fresh profile of its own, which asks nothing of the
+// "firefox"; touch, a Firefox whose pointer is a touch screen's) with a
+// fresh profile of its own, which asks nothing of the
 // network by itself; close() ends it and removes the profile. Chromium is
 // driven over its DevTools protocol, Firefox over WebDriver BiDi, both by
 // puppeteer-core. Chromium's sandbox cannot run as root, so as root it runs
 // without.
-async function launch(engine = "chromium") {
+async function launch(engine = "chromium", { touch = false } = {}) {
     const profile = mkdtempSync(join(tmpdir(), `bubblesort-${engine}-`));
     let browser;
     if (engine === "firefox") {
@@ -67,6 +68,11 @@ async function launch(engine = "chromium") {
             headless: true,
             userDataDir: profile,
             protocolTimeout: 60000,
+            // touch: the pointer a touch screen's, coarse and without hover
+            // (the pointer media features), as WebDriver BiDi emulates none.
+            extraPrefsFirefox: touch
+                ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1 }
+                : {},
         });
     } else {
         const args = [
@@ -105,10 +111,13 @@ async function launch(engine = "chromium") {
 // page that frames it: by default a course page that frames it as a teacher
 // would, sandboxed, 360 by 420, beside a text field of its own; frame gives
 // the frame's { width, height, sandbox } instead (a screen's size, for a
-// browser whose window cannot be that small); at /blank.html, a blank page
-// (to work in, for a driver that cannot open one). before, JavaScript, runs
-// in the page before its own scripts. Returns { url(path), close() }.
-async function serve(pagePath, { csp = null, before = null, frame = {} } = {}) {
+// browser whose window cannot be that small); with links, a course page
+// whose own main landmark holds a link before the frame and one after it
+// (each "#before", "#after"), as a keyboard's learner tabs through it; at
+// /blank.html, a blank page (to work in, for a driver that cannot open one).
+// before, JavaScript, runs in the page before its own scripts. Returns
+// { url(path), close() }.
+async function serve(pagePath, { csp = null, before = null, frame = {}, links = false } = {}) {
     let page = readFileSync(pagePath);
     if (before) {
         // A script of the test's, run before the page's own as a browser's
@@ -120,11 +129,18 @@ async function serve(pagePath, { csp = null, before = null, frame = {} } = {}) {
     const { width = 360, height = 420, sandbox = true } = frame;
     // A screen's frame has no border, so that the page inside it has the whole size.
     const style = frame.width ? ' style="display:block;border:0"' : "";
+    const iframe = `<iframe ${sandbox ? 'sandbox="allow-scripts" ' : ""}src="bubblesort.html" width="${width}" height="${height}" title="bubble sort"${style}></iframe>`;
+    const body = links
+        ? `<main><h1>Sorting</h1>
+<p><a id="before" href="#before">Before the demonstration</a></p>
+${iframe}
+<p><a id="after" href="#after">After the demonstration</a></p>
+</main>`
+        : `<p><label>Notes <input id="notes" autofocus></label></p>\n${iframe}`;
     const host = Buffer.from(`<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>A course page</title><link rel="icon" href="data:,"></head>
 <body style="margin:0">
-<p><label>Notes <input id="notes" autofocus></label></p>
-<iframe ${sandbox ? 'sandbox="allow-scripts" ' : ""}src="bubblesort.html" width="${width}" height="${height}" title="bubble sort"${style}></iframe>
+${body}
 </body></html>`);
     const server = createServer((request, response) => {
         const path = new URL(request.url, "http://localhost").pathname;

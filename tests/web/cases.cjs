@@ -4,12 +4,16 @@
 // puppeteer_driver.cjs drives Chromium and Firefox, webdriver_driver.cjs
 // WebKit, through the same few commands:
 //
-//   open({ second, ms, before, firstKey, csp, host, screen })
+//   open({ second, ms, before, firstKey, csp, host, links, screen })
 //                      the page loaded anew, its clock pinned, what the program
-//                      writes and reads recorded (browser.cjs's recordPage)
+//                      writes and reads recorded (browser.cjs's recordPage);
+//                      a screen's zoom is the browser's
 //   toHost(), toPage() where the commands after them go, for a framed page
-//   evaluate(fn, ...args), waitFor(fn, args, timeout)
+//   evaluate(fn, ...args), evaluateAsync(fn, ...args), waitFor(fn, args, timeout)
 //                      fn run in the page
+//   addScript(source)  a script's text run in the page, beside its policy
+//   touches(screen)    whether the page gets a touch screen there
+//   accessibilityTree()  the browser's tree for assistive technology, or null
 //   setScreen(screen)  the room changed: a resize, a device turned
 //   press(key), down(key), up(key), type(text), insertText(text),
 //   compose(text)      the keyboard, and text without keys
@@ -32,7 +36,8 @@
 //   reload           a reload is a new run, seeded anew
 //   layout           on phones, tablets, desktops and small windows, upright
 //                    and turned, the whole table and the line under it on the
-//                    screen in the largest font that fits
+//                    screen in the largest font that fits (without a touch
+//                    screen, the width's: what is taller is scrolled to)
 //   tap              on a phone or a tablet a tap brings up the keyboard and is
 //                    no key
 //   inserted_text    text inserted without a key ends the run with its code
@@ -42,6 +47,18 @@
 //   no_webassembly, refused_compile, start_failure
 //                    the line under the terminal says why the program cannot run
 //   report           a report the terminal sends ends no wait
+//   screen_reader    the table as a screen reader gets it (the accessibility
+//                    tree, else the DOM's roles): rows, column and row headers
+//                    and cells as the native program's rows, nothing twice
+//   announcements    what live regions say over time: one polite sentence
+//                    while the program waits, the exit status at the end
+//   zoom             200 % and 400 % browser zoom enlarge the text 2 and 1.9
+//                    times, with nothing to scroll across
+//   focus            a 2 px ring of 3:1 round the terminal while it has the
+//                    focus, and none without
+//   keyboard         Tab and Shift+Tab leave the terminal once the run has
+//                    ended, through a course page's links, framed or not
+//   audit            axe-core finds nothing, waiting, ended and framed
 //
 // The native program's screen comes from native_reference's cells mode, the
 // one reader of the program's output; the page's own screen is read from the
@@ -65,6 +82,13 @@ const kLimits = {
         inserted_text: "WebDriver classic cannot insert text without a key",
         composition: "WebDriver classic has no input-method composition",
         tap: "WebDriver classic's touch pointer reaches WebKitGTK as a mouse, with no touch event",
+        zoom:
+            "WebDriver classic can neither zoom the page nor set its device pixels, and a " +
+            "window of the zoomed room at one device pixel a pixel is not the zoomed page in " +
+            "WebKitGTK, whose cells are whole device pixels",
+        focus:
+            "the MiniBrowser's window, on a display with no window manager, never has the " +
+            "system's focus, and WebKit shows focus (:focus-within) only in a focused window",
     },
 };
 
@@ -88,6 +112,11 @@ const kResetColour = Array.from(Buffer.from(kSequences[kSequences.length - 1], "
 
 // The desktop window a case is run in unless it says otherwise.
 const kDesktop = { width: 1000, height: 700, mobile: false };
+
+// What the line under the terminal says, and a screen reader hears, while the
+// program waits: with a mouse (or no pointer), and on a touch screen.
+const kWaiting = "Bubble sort table above. Press any key to end.";
+const kWaitingTouch = "Bubble sort table above. Tap it, then press any key to end.";
 
 // Returns after ms milliseconds.
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -234,8 +263,9 @@ async function checkQuiet(driver, browsersOwn = null) {
 
 // Opens the page and waits until it waits for its key.
 async function openPage(driver, options = {}) {
-    await driver.open({ screen: kDesktop, ...options });
-    await statusReads(driver, "press any key");
+    const screen = options.screen ?? kDesktop;
+    await driver.open({ screen, ...options });
+    await statusReads(driver, driver.touches(screen) ? kWaitingTouch : kWaiting);
 }
 
 // Returns the box of the element the selector finds, in the page's pixels.
@@ -244,6 +274,46 @@ function boxOf(driver, selector) {
         const { x, y, width, height } = document.querySelector(s).getBoundingClientRect();
         return { x, y, width, height };
     }, selector);
+}
+
+// Returns the table a screen reader should walk for the terminal's rows of
+// text: the header row's words as column headers, after an empty corner;
+// each row after it its label (without the full stop) as the row's header
+// and its values as cells, each { role, text }.
+function readerTableOf(rows) {
+    const [header, ...body] = rows.filter((row) => row.trim() !== "");
+    const words = (row) => row.trim().split(/\s+/);
+    return [
+        [
+            { role: "cell", text: "" },
+            ...words(header).map((text) => ({ role: "columnheader", text })),
+        ],
+        ...body.map((row) => {
+            const [label, ...values] = words(row);
+            return [
+                { role: "rowheader", text: label.replace(/\.$/, "") },
+                ...values.map((text) => ({ role: "cell", text })),
+            ];
+        }),
+    ];
+}
+
+// Runs in the page: returns the table a screen reader is given, by the DOM's
+// roles (a th's header role by its scope, a td's cell), row by row, or null
+// where the page has no table it shows to one; given wanted (that, as JSON),
+// whether it is that.
+function readerTable(wanted = null) {
+    const table = document.querySelector("table");
+    const roleOf = (cell) =>
+        cell.getAttribute("role") ??
+        (cell.tagName !== "TH" ? "cell" : cell.scope === "row" ? "rowheader" : "columnheader");
+    const read =
+        !table || table.hidden || table.closest("[aria-hidden=true]")
+            ? null
+            : [...table.rows].map((row) =>
+                  [...row.cells].map((cell) => ({ role: roleOf(cell), text: cell.textContent })),
+              );
+    return wanted === null ? read : JSON.stringify(read) === wanted;
 }
 
 // The table for second, against the native program's: the bytes written (the
@@ -288,17 +358,16 @@ async function tableCase(driver, second) {
     }
     assert.ok(shown.length >= expected.length, "every row of the table is shown");
 
-    // The text stays in the page, where a screen reader reads it: the
-    // terminal's accessibility tree, which it brings up to date within a second.
-    await driver.waitFor(
-        (wanted) => {
-            const tree = document.querySelector(".xterm-accessibility-tree");
-            const items = tree ? [...tree.children].map((item) => item.textContent.trimEnd()) : [];
-            return wanted.every((text, i) => items[i] === text);
-        },
-        [rows],
-        10000,
-    );
+    // A screen reader reads the table as a table, made from the same rows.
+    await driver
+        .waitFor(readerTable, [JSON.stringify(readerTableOf(rows))], 10000)
+        .catch(async (error) => {
+            assert.deepEqual(
+                await driver.evaluate(readerTable),
+                readerTableOf(rows),
+                String(error),
+            );
+        });
 
     await driver.press({ key: "q" });
     assert.equal(await statusReads(driver, /^exit status/), `exit status ${native.status}`);
@@ -349,7 +418,7 @@ async function reloadCase(driver) {
     await openPage(driver);
     await waitForRows(driver, first.rows);
     await driver.reload(2);
-    await statusReads(driver, "press any key");
+    await statusReads(driver, kWaiting);
     await waitForRows(driver, second.rows);
     const record = await recordOf(driver);
     assert.equal(record.writes.length, 1, "the reloaded page's own one write");
@@ -420,7 +489,7 @@ async function eventsCase(driver) {
     await waitForRows(driver, rows);
     const stillWaiting = async (what) => {
         await sleep(150);
-        assert.equal(await status(driver), "press any key", `after ${what}`);
+        assert.equal(await status(driver), kWaiting, `after ${what}`);
         const record = await recordOf(driver);
         assert.equal(record.keys.length, 0, `no key read after ${what}`);
         await waitForRows(driver, rows);
@@ -494,6 +563,7 @@ function layoutIn(rows) {
     return {
         width: page.clientWidth,
         height: page.clientHeight,
+        scrolled: window.scrollY,
         scrollWidth: page.scrollWidth,
         scrollHeight: page.scrollHeight,
         terminal: box(document.getElementById("terminal")),
@@ -509,25 +579,33 @@ function layoutIn(rows) {
 }
 
 // Fails unless the page, as it is laid out now, shows the whole table and the
-// line under it with nothing to scroll, in the largest font that fits: 16 px,
-// or the table's 64 columns filling the width to within 15 %, or the rows the
-// height to 10 %, or, where the cells are whole pixels, cells a pixel wider
-// not fitting the width.
-async function checkWhole(driver, where, table) {
+// line under it in the largest font that fits: 16 px, or the table's 64
+// columns filling the width to within 15 %, or, where the cells are whole
+// pixels, cells a pixel wider not fitting the width. On a touch screen
+// (touch), where pinch zoom enlarges, nothing is to scroll and the rows may
+// instead fill the height to 10 %; elsewhere the font follows the width
+// alone, so that the browser's zoom enlarges it, and a table taller than the
+// window is scrolled to, down only: nothing to scroll across, every row whole
+// within the width.
+async function checkWhole(driver, where, table, touch = false) {
     const layout = await driver.evaluate(layoutIn, table.length);
-    where += ` (${layout.width}x${layout.height})`;
+    where += ` (${layout.width}x${layout.height}${touch ? ", touch" : ""})`;
+    // Down the page, what is scrolled to counts (the page may have scrolled
+    // to the terminal's field as it took the focus).
+    const down = touch ? 0 : layout.scrolled;
+    const bottom = touch ? layout.height : layout.scrollHeight;
     const inside = (b, what) => {
         assert.ok(
             b.left >= -0.5 &&
-                b.top >= -0.5 &&
+                b.top + down >= -0.5 &&
                 b.right <= layout.width + 0.5 &&
-                b.bottom <= layout.height + 0.5,
+                b.bottom + down <= bottom + 0.5,
             `${where}: ${what} is on the screen: ${JSON.stringify(b)}`,
         );
     };
     assert.ok(
-        layout.scrollWidth <= layout.width && layout.scrollHeight <= layout.height,
-        `${where}: nothing to scroll (${layout.scrollWidth}x${layout.scrollHeight})`,
+        layout.scrollWidth <= layout.width && (!touch || layout.scrollHeight <= layout.height),
+        `${where}: nothing to scroll${touch ? "" : " across"} (${layout.scrollWidth}x${layout.scrollHeight})`,
     );
     assert.equal(layout.rows.length, table.length, `${where}: every row drawn`);
     layout.rows.forEach((row, i) => {
@@ -549,7 +627,7 @@ async function checkWhole(driver, where, table) {
     const cell = tableWidth / 64;
     const fills =
         tableWidth >= layout.width * 0.85 ||
-        layout.status.bottom >= layout.height * 0.9 ||
+        (touch && layout.status.bottom >= layout.height * 0.9) ||
         (Number.isInteger(cell) && (cell + 1) * 64 > layout.width - 24);
     assert.ok(
         layout.fontSize === 16 || fills,
@@ -584,11 +662,12 @@ async function layoutCase(driver) {
     for (const screen of kScreens) {
         await openPage(driver, { screen });
         await waitForRows(driver, rows);
-        await untilHolds(() => checkWhole(driver, screen.name, rows));
+        const touch = driver.touches(screen);
+        await untilHolds(() => checkWhole(driver, screen.name, rows, touch));
         const turned = { ...screen, width: screen.height, height: screen.width };
         await driver.setScreen(turned);
-        await driver.waitFor((w) => document.documentElement.clientWidth === w, [turned.width]);
-        await untilHolds(() => checkWhole(driver, `${screen.name} turned`, rows));
+        await driver.waitFor((w) => window.innerWidth === w, [turned.width]);
+        await untilHolds(() => checkWhole(driver, `${screen.name} turned`, rows, touch));
         await driver.press({ key: "q" });
         assert.equal(
             await statusReads(driver, /^exit status/),
@@ -670,7 +749,7 @@ async function compositionCase(driver) {
     await openPage(driver);
     await driver.compose("´");
     await sleep(150);
-    assert.equal(await status(driver), "press any key", "during the composition");
+    assert.equal(await status(driver), kWaiting, "during the composition");
     await driver.insertText("é");
     const native = nativeRun(1, [0xc3, 0xa9]);
     assert.equal(await statusReads(driver, /^exit status/), `exit status ${native.status}`);
@@ -711,7 +790,7 @@ async function frameCase(driver) {
         "the host's typing stays in the host",
     );
     await driver.toPage();
-    assert.equal(await status(driver), "press any key", "after the host's typing");
+    assert.equal(await status(driver), kWaiting, "after the host's typing");
     assert.equal((await recordOf(driver)).keys.length, 0, "no key read");
     await untilHolds(() => checkWhole(driver, "in the frame", rows));
     await driver.toHost();
@@ -800,9 +879,432 @@ async function reportCase(driver) {
     await openPage(driver, { firstKey: [0x1b, 0x5b, 0x49] });
     await driver.waitFor(() => window.bubblesortRecord.keys.length === 1, [], 10000);
     await sleep(150);
-    assert.equal(await status(driver), "press any key", "after the report");
+    assert.equal(await status(driver), kWaiting, "after the report");
     await driver.press({ key: "q" });
     assert.equal(await statusReads(driver, /^exit status/), "exit status 113");
+    await checkQuiet(driver);
+}
+
+// The table as a screen reader is given it, against the native program's
+// rows: read from the browser's accessibility tree where its driver gives
+// one (Chromium's), else by the DOM's roles. The tree holds one table, whose
+// rows are the native rows (readerTableOf); beside it only the heading, the
+// terminal's field and the line under it, so that no digit of the table is
+// read twice (the terminal's own rows are hidden from it); the page's main
+// landmark is named.
+async function screenReaderCase(driver) {
+    const { rows } = tableOf(1);
+    const wanted = readerTableOf(rows);
+    await openPage(driver);
+    await waitForRows(driver, rows);
+    await driver.waitFor(readerTable, [JSON.stringify(wanted)]);
+    // What the page brings up to date a moment after drawing has done so.
+    await sleep(1000);
+    const tree = await driver.accessibilityTree();
+    if (tree === null) {
+        console.log(`${driver.engine}: no accessibility tree from the driver; the DOM's roles`);
+        const outside = await driver.evaluate(() => {
+            const hidden = (element) =>
+                element.closest("[aria-hidden=true], table, .unseen, script, style, noscript");
+            const texts = [];
+            const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+                if (!hidden(node.parentElement) && node.textContent.trim() !== "") {
+                    texts.push(node.textContent.trim());
+                }
+            }
+            const main = document.querySelector("main");
+            const roles = [...document.querySelectorAll("[role]")]
+                .filter((element) => !hidden(element))
+                .map((element) => element.getAttribute("role"))
+                .filter((role) => !["presentation", "none"].includes(role));
+            return {
+                roles,
+                texts: texts.filter((text) => !text.startsWith("The bubble sort demonstration")),
+                main: main.getAttribute("aria-label") ?? main.getAttribute("aria-labelledby"),
+                heading: document.querySelector("h1")?.textContent,
+                field: document.querySelector(".xterm-helper-textarea").getAttribute("aria-label"),
+            };
+        });
+        assert.deepEqual(
+            outside.texts,
+            [kWaiting],
+            "the only text outside the table and hidden rows",
+        );
+        assert.deepEqual(outside.roles, [], "no roles of its own outside the table");
+        assert.equal(outside.heading, "Bubble sort");
+        assert.ok(outside.main, "the main landmark is named");
+        assert.equal(outside.field, "Terminal input");
+        await checkQuiet(driver);
+        return;
+    }
+    const tables = [];
+    const others = [];
+    const walk = (node) => {
+        if (node.role === "table" || node.role === "grid") {
+            tables.push(node);
+            return;
+        }
+        if (!["generic", "none", "InlineTextBox"].includes(node.role)) {
+            others.push(`${node.role} ${node.name}`);
+        }
+        node.children.forEach(walk);
+    };
+    walk(tree);
+    assert.equal(tables.length, 1, "one table in the accessibility tree");
+    const shown = [];
+    const cellsOfRow = (node) =>
+        node.children.flatMap((child) =>
+            ["cell", "gridcell", "columnheader", "rowheader"].includes(child.role)
+                ? [{ role: child.role === "gridcell" ? "cell" : child.role, text: child.name }]
+                : cellsOfRow(child),
+        );
+    const rowsOf = (node) =>
+        node.children.forEach((child) =>
+            child.role === "row" ? shown.push(cellsOfRow(child)) : rowsOf(child),
+        );
+    rowsOf(tables[0]);
+    assert.deepEqual(shown, wanted, "the table's rows, headers and cells");
+    assert.deepEqual(
+        others.sort(),
+        [
+            "RootWebArea bubblesort",
+            "main Bubble sort",
+            "heading Bubble sort",
+            "StaticText Bubble sort",
+            "textbox Terminal input",
+            "paragraph ",
+            `StaticText ${kWaiting}`,
+        ].sort(),
+        "what the tree holds beside the table",
+    );
+    await checkQuiet(driver);
+}
+
+// Runs in the page before its scripts: records, in window.bubblesortSpoken,
+// every change made to a live region's text (an element with aria-live, or
+// the role of alert, status or log, and what is inside one), as a screen
+// reader hears each change, even to the same text: the milliseconds since
+// the navigation, the region's politeness and its text.
+function recordSpoken() {
+    const spoken = [];
+    window.bubblesortSpoken = spoken;
+    const kRegions = "[aria-live], [role=alert], [role=status], [role=log]";
+    const politeness = (element) =>
+        element.getAttribute("aria-live") ??
+        { alert: "assertive", status: "polite", log: "polite" }[element.getAttribute("role")] ??
+        null;
+    new MutationObserver((mutations) => {
+        const changed = new Set();
+        for (const mutation of mutations) {
+            const node = mutation.target;
+            const element = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+            const region = element?.closest(kRegions);
+            if (region && mutation.type !== "attributes") {
+                changed.add(region);
+            }
+        }
+        for (const region of changed) {
+            const live = politeness(region);
+            const text = region.textContent.trim();
+            if (live !== "off" && text !== "") {
+                spoken.push({ ms: Math.round(performance.now()), live, text });
+            }
+        }
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+}
+
+// What a screen reader is told as the page runs, over time: one polite
+// announcement, the sentence the line under the terminal shows, while the
+// program waits (on a touch screen, to tap first), once though it reads a
+// report before the key (in Chromium, which can insert one); nothing else in the two
+// seconds after it; after the key, the exit status, once; never an
+// assertive one, and the line under the terminal the only live region.
+async function announcementsCase(driver) {
+    const screens = [kDesktop, { width: 390, height: 844, mobile: true }].filter(
+        (screen) => !screen.mobile || driver.touches(screen),
+    );
+    for (const screen of screens) {
+        const waiting = driver.touches(screen) ? kWaitingTouch : kWaiting;
+        await openPage(driver, { screen, before: { fn: recordSpoken } });
+        if (driver.engine === "chromium") {
+            // A focus report inserted as the terminal's text (Chromium's
+            // insertion alone takes more than one character): no key, so the
+            // program waits again, and the sentence is not said again.
+            await driver.insertText("\x1b[I");
+            await driver.waitFor(() => window.bubblesortRecord.keys.length === 1);
+        }
+        await sleep(2000);
+        const before = await driver.evaluate(() => window.bubblesortSpoken);
+        await driver.press({ key: "q" });
+        await statusReads(driver, "exit status 113");
+        await sleep(1000);
+        const spoken = await driver.evaluate(() => window.bubblesortSpoken);
+        const regions = await driver.evaluate(() =>
+            [
+                ...document.querySelectorAll(
+                    "[aria-live], [role=alert], [role=status], [role=log]",
+                ),
+            ].map((region) => region.id),
+        );
+        console.log(JSON.stringify(spoken));
+        assert.deepEqual(regions, ["status"], "the line under the terminal is the one live region");
+        assert.deepEqual(
+            spoken.map(({ live, text }) => ({ live, text })),
+            [
+                { live: "polite", text: waiting },
+                { live: "polite", text: "exit status 113" },
+            ],
+            `what is announced (${screen.width}x${screen.height})`,
+        );
+        assert.equal(before.length, 1, "one announcement while the program waits");
+        await checkQuiet(driver);
+    }
+}
+
+// The browser's zoom, at 200 % and 400 % of a 1280 by 800 window: the room
+// that leaves (640 by 400, 320 by 200), at two and four device pixels a pixel
+// where the driver sets them. The text's size on the screen (the font times
+// the zoom) is at least twice that at 100 % at 200 %, and 1.9 times at 400 %;
+// the line under the terminal grows with it; nothing is to scroll across,
+// every row whole within the width (a table taller than the window is
+// scrolled to, down).
+async function zoomCase(driver) {
+    const { rows } = tableOf(1);
+    const sizes = {};
+    for (const zoom of [1, 2, 4]) {
+        const screen = { width: 1280 / zoom, height: 800 / zoom, mobile: false, zoom };
+        await openPage(driver, { screen });
+        await waitForRows(driver, rows);
+        await untilHolds(() => checkWhole(driver, `${zoom * 100} %`, rows));
+        const font = await driver.evaluate(() => ({
+            table: parseFloat(getComputedStyle(document.querySelector(".xterm-rows")).fontSize),
+            status: parseFloat(getComputedStyle(document.getElementById("status")).fontSize),
+        }));
+        sizes[zoom] = { table: font.table * zoom, status: font.status * zoom };
+        await checkQuiet(driver);
+    }
+    console.log(JSON.stringify(sizes));
+    const ratio = (zoom, what) => sizes[zoom][what] / sizes[1][what];
+    assert.ok(ratio(2, "table") >= 2, `200 %: the table's text ${ratio(2, "table")} times`);
+    assert.ok(ratio(4, "table") >= 1.9, `400 %: the table's text ${ratio(4, "table")} times`);
+    assert.ok(ratio(2, "status") >= 2 && ratio(4, "status") >= 4, "the line under it");
+}
+
+// Runs in a blank page: counts, in each region of the PNG (base64; regions
+// in the page's pixels, scale device pixels a pixel), the pixels whose
+// contrast with black is at least 3:1, and all of them.
+async function countContrasting(data, regions, scale) {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const linear = (c) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+    const result = {};
+    for (const [name, r] of regions) {
+        const x = Math.round(r.x * scale);
+        const y = Math.round(r.y * scale);
+        const width = Math.max(1, Math.round(r.width * scale));
+        const height = Math.max(1, Math.round(r.height * scale));
+        const pixels = context.getImageData(x, y, width, height).data;
+        let contrasting = 0;
+        for (let i = 0; i < pixels.length; i += 4) {
+            const [red, green, blue] = [pixels[i], pixels[i + 1], pixels[i + 2]].map((v) =>
+                linear(v / 255),
+            );
+            const luminance = 0.2126 * red + 0.7152 * green + 0.0722 * blue;
+            if ((luminance + 0.05) / 0.05 >= 3) {
+                ++contrasting;
+            }
+        }
+        result[name] = { contrasting, all: pixels.length / 4 };
+    }
+    return result;
+}
+
+// The focus, seen: while the terminal's field has the focus, a ring 2 px
+// thick round the terminal's box, every pixel of it at least 3:1 against the
+// black round it, drawn (nothing covers it); without the focus, none.
+async function focusCase(driver) {
+    const { rows } = tableOf(1);
+    const rings = [];
+    for (const focused of [true, false]) {
+        await openPage(driver, { screen: { width: 700, height: 530, mobile: false } });
+        await waitForRows(driver, rows);
+        if (!focused) {
+            await driver.evaluate(() => document.activeElement.blur());
+        }
+        assert.equal(
+            await driver.evaluate(() =>
+                document.activeElement.classList.contains("xterm-helper-textarea"),
+            ),
+            focused,
+        );
+
+        const box = await boxOf(driver, "#terminal");
+        const { png, scale } = await driver.screenshot();
+        // The 2 px just outside the box, on each side, less the corners.
+        const regions = [
+            ["top", { x: box.x, y: box.y - 2, width: box.width, height: 2 }],
+            ["bottom", { x: box.x, y: box.y + box.height, width: box.width, height: 2 }],
+            ["left", { x: box.x - 2, y: box.y, width: 2, height: box.height }],
+            ["right", { x: box.x + box.width, y: box.y, width: 2, height: box.height }],
+        ];
+        await checkQuiet(driver);
+        rings.push(
+            await driver.inBlankPage(countContrasting, png.toString("base64"), regions, scale),
+        );
+    }
+    console.log(JSON.stringify(rings));
+    for (const [side, { contrasting, all }] of Object.entries(rings[0])) {
+        assert.ok(
+            contrasting >= all * 0.95,
+            `focused: the ring's ${side}, ${contrasting} of ${all}`,
+        );
+    }
+    for (const [side, { contrasting }] of Object.entries(rings[1])) {
+        assert.equal(contrasting, 0, `unfocused: no ring at its ${side}`);
+    }
+}
+
+// Runs in the page before its scripts: records, in window.bubblesortTabs,
+// for each Tab pressed in the page, whether the page kept it from the
+// browser (its default prevented, as the browser's focus sees it).
+function recordTabs() {
+    const tabs = [];
+    window.bubblesortTabs = tabs;
+    // Read once the key's event has been handled (the terminal stops it
+    // from going further up when it keeps it).
+    window.addEventListener(
+        "keydown",
+        (event) => {
+            // WebKitGTK names the key of Shift+Tab "Unidentified".
+            if (event.key === "Tab" || event.code === "Tab") {
+                setTimeout(() =>
+                    tabs.push({ shift: event.shiftKey, kept: event.defaultPrevented }),
+                );
+            }
+        },
+        true,
+    );
+}
+
+// From a course page with a link before the frame and one after it, the
+// keyboard alone: Tab from the first link into the page's terminal; Tab then
+// ends the run (exit status 9) as any key does, and the page keeps it; once
+// the run has ended, Tab goes to the browser, which moves on to the link
+// after the frame, and Shift+Tab, from there, back into the terminal and on
+// to the link before it, no key reaching the program. And the page alone:
+// Tab ends the run, kept, and Shift+Tab after it is the browser's.
+async function keyboardCase(driver) {
+    const inField = () => document.activeElement?.classList.contains("xterm-helper-textarea");
+    const tabs = () => driver.evaluate(() => window.bubblesortTabs);
+    await openPage(driver, { host: true, links: true, before: { fn: recordTabs } });
+    await driver.toHost();
+    const before = await boxOf(driver, "#before");
+    // The link the learner starts from: clicked, and focused (a click leaves
+    // a link without the focus in some engines).
+    await driver.click(before.x + 2, before.y + before.height / 2);
+    await driver.evaluate(() => document.getElementById("before").focus());
+    await driver.press({ key: "Tab" });
+    await driver.toPage();
+    await driver.waitFor(inField);
+    await driver.press({ key: "Tab" });
+    assert.equal(await statusReads(driver, /^exit status/), "exit status 9", "Tab ends the run");
+    await driver.press({ key: "Tab" });
+    await driver.toHost();
+    await driver.waitFor(() => document.activeElement.id === "after");
+    await driver.press({ key: "Tab", modifiers: ["Shift"] });
+    await driver.waitFor(() => document.activeElement.tagName === "IFRAME");
+    await driver.toPage();
+    await driver.waitFor(inField);
+    await driver.press({ key: "Tab", modifiers: ["Shift"] });
+    await driver.toHost();
+    await driver.waitFor(() => document.activeElement.id === "before");
+    await driver.toPage();
+    const kept = [
+        { shift: false, kept: true },
+        { shift: false, kept: false },
+        { shift: true, kept: false },
+    ];
+    await driver.waitFor((count) => window.bubblesortTabs.length >= count, [kept.length]);
+    assert.deepEqual(await tabs(), kept, "the Tabs the framed page kept");
+    assert.equal((await recordOf(driver)).keys.length, 1, "one key read, the first Tab");
+    await checkQuiet(driver);
+
+    await openPage(driver, { before: { fn: recordTabs } });
+    assert.ok(await driver.evaluate(inField), "the terminal has the focus");
+    await driver.press({ key: "Tab" });
+    await statusReads(driver, "exit status 9");
+    await driver.press({ key: "Tab", modifiers: ["Shift"] });
+    await driver.waitFor(() => window.bubblesortTabs.length >= 2);
+    assert.deepEqual(
+        await tabs(),
+        [
+            { shift: false, kept: true },
+            { shift: true, kept: false },
+        ],
+        "the Tabs the page kept",
+    );
+    await checkQuiet(driver);
+}
+
+// axe-core's audit (WCAG 2.0, 2.1 and 2.2 A and AA, and its best practice),
+// of the page and of every frame within, as axe's own runners do it: a
+// partial run in each document, finished in the top one. Returns each
+// violation as "rule: the elements".
+const kAudit = {
+    runOnly: {
+        type: "tag",
+        values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa", "best-practice"],
+    },
+};
+async function audit(driver, framed) {
+    const source = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+    const partial = (options) =>
+        window.axe.runPartial(document, options).then((r) => JSON.stringify(r));
+    const partials = [];
+    const places = framed ? ["toPage", "toHost"] : ["toPage"];
+    for (const place of places) {
+        await driver[place]();
+        await driver.addScript(source);
+        partials.push(JSON.parse(await driver.evaluateAsync(partial, kAudit)));
+    }
+    // The top document's partial first, then its frame's.
+    partials.reverse();
+    const violations = await driver.evaluateAsync(
+        (all, options) =>
+            window.axe
+                .finishRun(all, options)
+                .then((result) =>
+                    result.violations.map(
+                        (v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`,
+                    ),
+                ),
+        partials,
+        kAudit,
+    );
+    await driver.toPage();
+    return violations;
+}
+
+// No violation of axe-core's rules while the program waits, once the run has
+// ended, and in a course page's frame (whose own main landmark is beside the
+// page's).
+async function auditCase(driver) {
+    await openPage(driver);
+    await waitForRows(driver, tableOf(1).rows);
+    assert.deepEqual(await audit(driver, false), [], "waiting");
+    await driver.press({ key: "q" });
+    await statusReads(driver, "exit status 113");
+    assert.deepEqual(await audit(driver, false), [], "ended");
+    await openPage(driver, { host: true, links: true });
+    await waitForRows(driver, tableOf(1).rows);
+    assert.deepEqual(await audit(driver, true), [], "framed");
     await checkQuiet(driver);
 }
 
@@ -823,6 +1325,12 @@ const kCases = {
     refused_compile: refusedCompileCase,
     start_failure: startFailureCase,
     report: reportCase,
+    screen_reader: screenReaderCase,
+    announcements: announcementsCase,
+    zoom: zoomCase,
+    focus: focusCase,
+    keyboard: keyboardCase,
+    audit: auditCase,
 };
 
 module.exports = { kCases, kLimits };

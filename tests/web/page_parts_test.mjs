@@ -1,11 +1,15 @@
 // The page's assembly's hand-written readers and writers (web/page_parts.mjs)
-// against tables of cases: the styles' trimming keeps what CSS means, and the
+// against tables of cases: the styles' trimming keeps what CSS means, the
 // WebAssembly's string literal gives back every byte and holds nothing a
-// script element cannot.
+// script element cannot, and the page's modules are joined into one script
+// in their order, or refused where the one script would mean otherwise.
 //
-//   node page_parts_test.mjs
+//   node page_parts_test.mjs     (acorn, Debian's node-acorn, on NODE_PATH)
 import assert from "node:assert/strict";
-import { byteString, styleText } from "../../web/page_parts.mjs";
+import { createRequire } from "node:module";
+import { byteString, joinModules, styleText } from "../../web/page_parts.mjs";
+
+const acorn = createRequire(import.meta.url)("acorn");
 
 // CSS in, CSS out: comments out (a licence's kept), strings whole, the white
 // space outside both trimmed, tokens a comment kept apart kept apart.
@@ -61,6 +65,85 @@ const kBytes = [
     { name: "escapes' own characters", bytes: Array.from(Buffer.from('\\x41\\u0041\\0"\\')) },
 ];
 
+// Modules in, one script out: each module after those it imports, once, its
+// import declarations gone and its exported declarations left declared; or
+// the joining refused, where the one script would mean something else.
+const kJoins = [
+    {
+        name: "an import before its use",
+        files: { "a.js": 'import { b } from "./b.js";\nb();', "b.js": "export function b() {}" },
+        want: "function b() {}\n\nb();",
+    },
+    {
+        name: "a module two import, once",
+        files: {
+            "a.js": 'import { c } from "./c.js";\nimport { b } from "./b.js";\nb(c);',
+            "b.js": 'import { c } from "./c.js";\nexport const b = (x) => c + x;',
+            "c.js": "export let c = 1;",
+        },
+        want: "let c = 1;\n\nconst b = (x) => c + x;\n\n\nb(c);",
+    },
+    {
+        name: "an import for its effect alone",
+        files: { "a.js": 'import "./b.js";\nf();', "b.js": "function f() {}" },
+        want: "function f() {}\n\nf();",
+    },
+    {
+        name: "a name the module does not export",
+        files: { "a.js": 'import { b } from "./b.js";', "b.js": "function b() {}" },
+        error: /a\.js imports b, which b\.js lacks/,
+    },
+    {
+        name: "a name imported under another",
+        files: { "a.js": 'import { b as c } from "./b.js";', "b.js": "export const b = 1;" },
+        error: /other than by name/,
+    },
+    {
+        name: "a module's namespace",
+        files: { "a.js": 'import * as b from "./b.js";', "b.js": "export const b = 1;" },
+        error: /other than by name/,
+    },
+    {
+        name: "a default export",
+        files: { "a.js": 'import "./b.js";', "b.js": "export default 1;" },
+        error: /exports other than a declaration/,
+    },
+    {
+        name: "an export list",
+        files: { "a.js": 'import "./b.js";', "b.js": "const b = 1;\nexport { b };" },
+        error: /exports other than a declaration/,
+    },
+    {
+        name: "a module outside the page",
+        files: { "a.js": 'import { readFile } from "node:fs";' },
+        error: /imports node:fs, not a page file/,
+    },
+    {
+        name: "one name declared by two modules",
+        files: { "a.js": 'import "./b.js";\nfunction f() {}', "b.js": "function f() {}" },
+        error: /f is declared by b\.js and a\.js/,
+    },
+    {
+        name: "a name bound by a pattern",
+        files: {
+            "a.js": 'import "./b.js";\nlet z;',
+            "b.js": "export const { x, y: [z = 1] } = { y: [] };",
+        },
+        error: /z is declared by b\.js and a\.js/,
+    },
+    {
+        name: "a name the script declares around the modules",
+        files: { "a.js": "const kTheme = {};" },
+        given: ["kTheme"],
+        error: /kTheme is declared by the page's script and a\.js/,
+    },
+    {
+        name: "modules that import each other",
+        files: { "a.js": 'import "./b.js";', "b.js": 'import "./a.js";' },
+        error: /modules that import each other: a\.js -> b\.js -> a\.js/,
+    },
+];
+
 const failures = [];
 for (const { name, css, want } of kStyles) {
     const got = styleText(css);
@@ -85,5 +168,20 @@ for (const { name, bytes } of kBytes) {
         failures.push(`bytes, ${name}: ${error.message}`);
     }
 }
+for (const join of kJoins) {
+    const run = () =>
+        joinModules("a.js", (name) => join.files[name], acorn.parse, join.given ?? []);
+    try {
+        if (join.error) {
+            assert.throws(run, join.error);
+        } else {
+            const script = run();
+            assert.equal(script, join.want);
+            acorn.parse(script, { ecmaVersion: "latest", sourceType: "script" });
+        }
+    } catch (error) {
+        failures.push(`modules, ${join.name}: ${error.message}`);
+    }
+}
 assert.deepEqual(failures, [], "cases that fail");
-console.log("the styles and the bytes as wanted");
+console.log("the styles, the bytes and the modules as wanted");

@@ -5,8 +5,9 @@
 // that frames it; the recording and the case's own scripts run before the
 // page's as preload scripts. Screens are the tab's viewport: a phone's or a
 // tablet's at three device pixels a pixel, in Chromium as its mobile
-// emulation (the mobile viewport, touch), in Firefox the pixels alone (BiDi
-// emulates neither). The console and every request are read from the
+// emulation (the mobile viewport, touch), in Firefox the pixels in a Firefox
+// whose pointer is a touch screen's (BiDi emulates no mobile viewport nor
+// touch). The console and every request are read from the
 // browser's own events.
 "use strict";
 const { pathToFileURL } = require("node:url");
@@ -15,6 +16,11 @@ const { launch, newTab, load, serve } = require("./browser.cjs");
 // Returns puppeteer's viewport for screen in engine.
 function viewportOf(engine, screen) {
     const viewport = { width: screen.width, height: screen.height };
+    if (screen.zoom) {
+        // The browser's zoom: the room a window of zoom times the size
+        // leaves, zoom device pixels a pixel.
+        viewport.deviceScaleFactor = screen.zoom;
+    }
     if (screen.mobile) {
         viewport.deviceScaleFactor = 3;
         if (engine === "chromium") {
@@ -38,6 +44,7 @@ class PuppeteerDriver {
         this.server = null;
         this.context = null;
         this.frame = null;
+        this.touchStarted = null; // Firefox with a touch pointer, once a screen needs it
     }
 
     // Loads the page anew in a fresh tab with the screen's viewport, the clock
@@ -54,18 +61,19 @@ class PuppeteerDriver {
         firstKey = null,
         csp = null,
         host = false,
+        links = false,
         screen,
     }) {
         await this.closeTab();
         let url = pathToFileURL(this.pagePath).href;
         this.own = [url];
         if (csp || host) {
-            this.server = await serve(this.pagePath, { csp });
+            this.server = await serve(this.pagePath, { csp, links });
             url = this.server.url(host ? "host.html" : "bubblesort.html");
             // The host page's own icon, "data:,", is the host's, not the frame's.
             this.own = [url, this.server.url("bubblesort.html"), "data:,"];
         }
-        this.session = await newTab(this.started.browser, viewportOf(this.engine, screen));
+        this.session = await newTab(await this.browserFor(screen), viewportOf(this.engine, screen));
         const { tab } = this.session;
         await load(tab, url, second, ms, before?.fn, before?.arg, firstKey);
         this.frame = host ? tab.frames().find((f) => f.url().endsWith("/bubblesort.html")) : null;
@@ -73,6 +81,57 @@ class PuppeteerDriver {
             throw new Error("the host page has no frame of the page");
         }
         this.context = this.frame ?? tab;
+    }
+
+    // Whether the page has a touch screen for its pointer on screen: a phone's
+    // or a tablet's (Chromium's mobile emulation, Firefox's touch pointer).
+    touches(screen) {
+        return Boolean(screen.mobile);
+    }
+
+    // Returns the browser for screen: in Firefox, a phone's or a tablet's is
+    // a Firefox of its own whose pointer is a touch screen's, started once.
+    async browserFor(screen) {
+        if (this.engine !== "firefox" || !screen.mobile) {
+            return this.started.browser;
+        }
+        this.touchStarted ??= await launch("firefox", { touch: true });
+        return this.touchStarted.browser;
+    }
+
+    // Runs the script's source in the page (or host) the commands go to, as
+    // the browser's own tools run one, beside the page's policy.
+    async addScript(source) {
+        await this.context.evaluate(source);
+    }
+
+    // Returns the accessibility tree of the page (unframed) as the browser
+    // gives it to assistive technology, each node { role, name, children },
+    // the nodes the tree leaves out skipped (their children kept); in
+    // Chromium from its DevTools protocol's Accessibility domain, in Firefox
+    // null (WebDriver BiDi has none).
+    async accessibilityTree() {
+        if (this.engine !== "chromium") {
+            return null;
+        }
+        const client = await this.session.tab.createCDPSession();
+        try {
+            const { nodes } = await client.send("Accessibility.getFullAXTree");
+            const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+            const build = (node) => {
+                const children = (node.childIds ?? [])
+                    .map((id) => byId.get(id))
+                    .filter(Boolean)
+                    .flatMap(build);
+                if (node.ignored) {
+                    return children;
+                }
+                return [{ role: node.role?.value, name: node.name?.value ?? "", children }];
+            };
+            return build(nodes[0])[0];
+        } finally {
+            await client.detach();
+        }
     }
 
     // Sends the commands after it to the host page that frames the page.
@@ -87,6 +146,12 @@ class PuppeteerDriver {
 
     // Returns what fn, run in the page (or host) with args, returns.
     evaluate(fn, ...args) {
+        return this.context.evaluate(fn, ...args);
+    }
+
+    // Returns what the promise that the async fn, run in the page (or host)
+    // with args, keeps.
+    evaluateAsync(fn, ...args) {
         return this.context.evaluate(fn, ...args);
     }
 
@@ -228,11 +293,12 @@ class PuppeteerDriver {
         }
     }
 
-    // Ends the browser.
+    // Ends the browsers.
     async close() {
         try {
             await this.closeTab();
         } finally {
+            await this.touchStarted?.close();
             await this.started.close();
         }
     }

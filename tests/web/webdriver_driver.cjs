@@ -128,6 +128,7 @@ class WebDriverDriver {
         firstKey = null,
         csp = null,
         host = false,
+        links = false,
         screen,
     }) {
         await this.closeServer();
@@ -142,7 +143,7 @@ class WebDriverDriver {
         const small = Math.min(screen.width, screen.height) < kNarrowestWindow;
         const frame = host ? {} : { width: screen.width, height: screen.height, sandbox: false };
         this.framed = host || small;
-        this.server = await serve(this.pagePath, { csp, before: script, frame });
+        this.server = await serve(this.pagePath, { csp, before: script, frame, links });
         if (this.framed) {
             await this.tab.resize(kHostWindow.width, kHostWindow.height);
         } else {
@@ -152,15 +153,34 @@ class WebDriverDriver {
         if (this.framed && !host) {
             // The page takes the focus at load but in a frame: a screen's
             // frame is given it by a click beside the terminal, at the
-            // frame's bottom right, as a person would give it.
+            // frame's bottom left (a page taller than the frame has its
+            // scroll bar at the right), as a person would give it.
             const box = await this.tab.evaluate(() => {
-                const { right, bottom } = document.querySelector("iframe").getBoundingClientRect();
-                return { right, bottom };
+                const { left, bottom } = document.querySelector("iframe").getBoundingClientRect();
+                return { left, bottom };
             });
-            await this.tab.click(box.right - 2, box.bottom - 2);
+            await this.tab.click(box.left + 2, box.bottom - 2);
         }
         this.context = "page";
         await this.atContext();
+    }
+
+    // Whether the page has a touch screen for its pointer on screen: never
+    // (WebDriver classic's touch pointer reaches WebKitGTK as a mouse).
+    touches() {
+        return false;
+    }
+
+    // Runs the script's source in the page (or host) the commands go to, as
+    // WebDriver runs one, beside the page's policy.
+    async addScript(source) {
+        await this.atContext();
+        await this.webkit.call("POST", "/execute/sync", { script: source, args: [] });
+    }
+
+    // WebDriver classic has no accessibility tree to read: null.
+    async accessibilityTree() {
+        return null;
     }
 
     // Sends the commands after it to the host page that frames the page.
@@ -179,6 +199,13 @@ class WebDriverDriver {
     async evaluate(fn, ...args) {
         await this.atContext();
         return this.tab.evaluate(fn, ...args);
+    }
+
+    // Returns what the promise that the async fn, run in the page (or host)
+    // with args, keeps.
+    async evaluateAsync(fn, ...args) {
+        await this.atContext();
+        return this.tab.evaluateAsync(fn, ...args);
     }
 
     // Waits until fn, run with args, returns a true value.
