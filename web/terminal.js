@@ -87,15 +87,18 @@ function fitScreen(measure = false) {
     fitted = { width, height };
     const across = !matchMedia("(pointer: coarse)").matches;
     const fits = (box) => box.width <= width && (across || box.height <= height);
-    // The table's 64 columns as they are drawn now.
+    // The table's 64 columns as they are drawn now. Where the page has no
+    // room to draw in yet (a frame hidden at load), nothing is measured: the
+    // cells are measured anew, and the columns left as they are.
     const now = drawnSize();
     let drawn = { width: (now.width * kMinColumns) / terminal.cols, height: now.height };
+    const measured = () => drawn.width > 0 && drawn.height > 0;
     let size = terminal.options.fontSize;
     // Whether a font a step larger would fit too, by the measures scaled.
     const step = (size + 0.25) / size;
     const grows =
         size < kMaxFontSize && fits({ width: drawn.width * step, height: drawn.height * step });
-    if (measure || !fits(drawn) || grows) {
+    if (measure || !measured() || !fits(drawn) || grows) {
         if (terminal.cols !== kMinColumns) {
             terminal.resize(kMinColumns, kRows);
         }
@@ -113,7 +116,9 @@ function fitScreen(measure = false) {
             size -= 0.25;
         }
     }
-    const columns = Math.max(kMinColumns, Math.floor((kMinColumns * width) / drawn.width));
+    const columns = measured()
+        ? Math.max(kMinColumns, Math.floor((kMinColumns * width) / drawn.width))
+        : kMinColumns;
     if (columns !== terminal.cols) {
         terminal.resize(columns, kRows);
     }

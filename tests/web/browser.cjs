@@ -113,11 +113,16 @@ async function launch(engine = "chromium", { touch = false } = {}) {
 // the frame's { width, height, sandbox } instead (a screen's size, for a
 // browser whose window cannot be that small); with links, a course page
 // whose own main landmark holds a link before the frame and one after it
-// (each "#before", "#after"), as a keyboard's learner tabs through it; at
+// (each "#before", "#after"), as a keyboard's learner tabs through it; with
+// hidden, the course page's frame is hidden at load (display: none, as in a
+// closed tab or a collapsed section) until the page shows it; at
 // /blank.html, a blank page (to work in, for a driver that cannot open one).
 // before, JavaScript, runs in the page before its own scripts. Returns
 // { url(path), close() }.
-async function serve(pagePath, { csp = null, before = null, frame = {}, links = false } = {}) {
+async function serve(
+    pagePath,
+    { csp = null, before = null, frame = {}, links = false, hidden = false } = {},
+) {
     let page = readFileSync(pagePath);
     if (before) {
         // A script of the test's, run before the page's own as a browser's
@@ -128,7 +133,11 @@ async function serve(pagePath, { csp = null, before = null, frame = {}, links = 
     }
     const { width = 360, height = 420, sandbox = true } = frame;
     // A screen's frame has no border, so that the page inside it has the whole size.
-    const style = frame.width ? ' style="display:block;border:0"' : "";
+    const style = frame.width
+        ? ' style="display:block;border:0"'
+        : hidden
+          ? ' style="display:none"'
+          : "";
     const iframe = `<iframe ${sandbox ? 'sandbox="allow-scripts" ' : ""}src="bubblesort.html" width="${width}" height="${height}" title="bubble sort"${style}></iframe>`;
     const body = links
         ? `<main><h1>Sorting</h1>

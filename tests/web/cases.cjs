@@ -237,11 +237,21 @@ function status(driver) {
 async function statusReads(driver, text, timeout = 20000) {
     const pattern =
         typeof text === "string" ? `^${text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$` : text.source;
-    await driver.waitFor(
-        (source) => new RegExp(source).test(document.getElementById("status").textContent),
-        [pattern],
-        timeout,
-    );
+    try {
+        await driver.waitFor(
+            (source) => new RegExp(source).test(document.getElementById("status").textContent),
+            [pattern],
+            timeout,
+        );
+    } catch (error) {
+        const shown = await status(driver).catch((reason) => `unreadable: ${reason.message}`);
+        const { errors } = await driver.console();
+        throw new Error(
+            `the line under the terminal never read ${pattern}; it reads "${shown}"` +
+                (errors.length > 0 ? `; the console's errors: ${errors.join(" | ")}` : ""),
+            { cause: error },
+        );
+    }
     return status(driver);
 }
 
@@ -793,6 +803,12 @@ async function frameCase(driver) {
     assert.equal(await status(driver), kWaiting, "after the host's typing");
     assert.equal((await recordOf(driver)).keys.length, 0, "no key read");
     await untilHolds(() => checkWhole(driver, "in the frame", rows));
+    await keyIntoFrame(driver, native.status);
+}
+
+// Clicks into the host page's frame of the page, as a learner does before
+// typing, and ends the run with a key there, which gives status.
+async function keyIntoFrame(driver, status) {
     await driver.toHost();
     // A window the browser never focused (WebKit's, on a display with no
     // window manager) has no document with the focus.
@@ -809,7 +825,26 @@ async function frameCase(driver) {
         [windowFocused],
     );
     await driver.press({ key: "q" });
-    assert.equal(await statusReads(driver, /^exit status/), `exit status ${native.status}`);
+    assert.equal(await statusReads(driver, /^exit status/), `exit status ${status}`);
+    await checkQuiet(driver);
+}
+
+// In a course page's frame that is hidden at load (a closed tab, a collapsed
+// section), where the terminal has no room to be measured in: the program
+// still runs to its key wait, and once the frame is shown the table is drawn
+// whole, fitted to the frame.
+async function hiddenFrameCase(driver) {
+    const { rows } = tableOf(1);
+    await openPage(driver, { host: true, hidden: true });
+    assert.equal((await recordOf(driver)).writes.length, 1, "the table, in one write");
+    await driver.toHost();
+    await driver.evaluate(() => {
+        document.querySelector("iframe").style.display = "block";
+    });
+    await driver.toPage();
+    await waitForRows(driver, rows);
+    await untilHolds(() => checkWhole(driver, "in the frame once shown", rows));
+    assert.equal(await status(driver), kWaiting, "still waiting for its key");
     await checkQuiet(driver);
 }
 
@@ -1321,6 +1356,7 @@ const kCases = {
     inserted_text: insertedTextCase,
     composition: compositionCase,
     frame: frameCase,
+    hidden_frame: hiddenFrameCase,
     no_webassembly: noWebAssemblyCase,
     refused_compile: refusedCompileCase,
     start_failure: startFailureCase,

@@ -62,13 +62,14 @@ class PuppeteerDriver {
         csp = null,
         host = false,
         links = false,
+        hidden = false,
         screen,
     }) {
         await this.closeTab();
         let url = pathToFileURL(this.pagePath).href;
         this.own = [url];
         if (csp || host) {
-            this.server = await serve(this.pagePath, { csp, links });
+            this.server = await serve(this.pagePath, { csp, links, hidden });
             url = this.server.url(host ? "host.html" : "bubblesort.html");
             // The host page's own icon, "data:,", is the host's, not the frame's.
             this.own = [url, this.server.url("bubblesort.html"), "data:,"];

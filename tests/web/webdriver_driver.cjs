@@ -129,6 +129,7 @@ class WebDriverDriver {
         csp = null,
         host = false,
         links = false,
+        hidden = false,
         screen,
     }) {
         await this.closeServer();
@@ -143,7 +144,7 @@ class WebDriverDriver {
         const small = Math.min(screen.width, screen.height) < kNarrowestWindow;
         const frame = host ? {} : { width: screen.width, height: screen.height, sandbox: false };
         this.framed = host || small;
-        this.server = await serve(this.pagePath, { csp, before: script, frame, links });
+        this.server = await serve(this.pagePath, { csp, before: script, frame, links, hidden });
         if (this.framed) {
             await this.tab.resize(kHostWindow.width, kHostWindow.height);
         } else {
