@@ -70,7 +70,7 @@ const { execFileSync } = require("node:child_process");
 const { readFileSync, writeFileSync } = require("node:fs");
 const { join } = require("node:path");
 const { untilHolds } = require("./browser.cjs");
-const { countPixels, judgeScreenshot, regionsOf } = require("./screenshot.cjs");
+const { coloursIn, countPixels, judgeScreenshot, regionsOf } = require("./screenshot.cjs");
 
 // What each engine's driver cannot do, and so the cases it skips, with why.
 const kLimits = {
@@ -551,12 +551,9 @@ async function screenshotCase(driver) {
     const regions = await driver.evaluate(regionsOf);
     const colours = [expected[0][4].colour, expected[1][4].colour, expected[2][4].colour];
     await checkQuiet(driver);
-    const counts = await driver.inBlankPage(
-        countPixels,
-        png.toString("base64"),
-        regions,
+    const counts = countPixels(
+        await driver.inBlankPage(coloursIn, png.toString("base64"), regions, scale),
         colours,
-        scale,
     );
     console.log(JSON.stringify(counts));
     judgeScreenshot(counts, colours);
@@ -1126,37 +1123,25 @@ async function zoomCase(driver) {
     assert.ok(ratio(2, "status") >= 2 && ratio(4, "status") >= 4, "the line under it");
 }
 
-// Runs in a blank page: counts, in each region of the PNG (base64; regions
-// in the page's pixels, scale device pixels a pixel), the pixels whose
-// contrast with black is at least 3:1, and all of them.
-async function countContrasting(data, regions, scale) {
-    const image = new Image();
-    image.src = `data:image/png;base64,${data}`;
-    await image.decode();
-    const canvas = document.createElement("canvas");
-    canvas.width = image.width;
-    canvas.height = image.height;
-    const context = canvas.getContext("2d");
-    context.drawImage(image, 0, 0);
+// Returns, for each region of coloursIn's counts, how many of its pixels
+// have a contrast with black of at least 3:1, and how many it has in all.
+function countContrasting(regionColours) {
     const linear = (c) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
     const result = {};
-    for (const [name, r] of regions) {
-        const x = Math.round(r.x * scale);
-        const y = Math.round(r.y * scale);
-        const width = Math.max(1, Math.round(r.width * scale));
-        const height = Math.max(1, Math.round(r.height * scale));
-        const pixels = context.getImageData(x, y, width, height).data;
+    for (const [name, found] of Object.entries(regionColours)) {
         let contrasting = 0;
-        for (let i = 0; i < pixels.length; i += 4) {
-            const [red, green, blue] = [pixels[i], pixels[i + 1], pixels[i + 2]].map((v) =>
-                linear(v / 255),
+        let all = 0;
+        for (const [hex, n] of Object.entries(found)) {
+            const [red, green, blue] = [1, 3, 5].map((i) =>
+                linear(parseInt(hex.slice(i, i + 2), 16) / 255),
             );
             const luminance = 0.2126 * red + 0.7152 * green + 0.0722 * blue;
             if ((luminance + 0.05) / 0.05 >= 3) {
-                ++contrasting;
+                contrasting += n;
             }
+            all += n;
         }
-        result[name] = { contrasting, all: pixels.length / 4 };
+        result[name] = { contrasting, all };
     }
     return result;
 }
@@ -1191,7 +1176,9 @@ async function focusCase(driver) {
         ];
         await checkQuiet(driver);
         rings.push(
-            await driver.inBlankPage(countContrasting, png.toString("base64"), regions, scale),
+            countContrasting(
+                await driver.inBlankPage(coloursIn, png.toString("base64"), regions, scale),
+            ),
         );
     }
     console.log(JSON.stringify(rings));

@@ -48,9 +48,9 @@ function regionsOf() {
 }
 
 // Runs in a blank page: returns, for each named region of the PNG (base64
-// data), how many of its pixels are exactly each of colours, black, or other
-// (the antialiased edges). scale is the device pixels of a page's pixel.
-async function countPixels(data, regions, colours, scale) {
+// data; regions in the page's pixels, scale device pixels a page's pixel),
+// how many of its pixels are each colour, as "#rrggbb".
+async function coloursIn(data, regions, scale) {
     const image = new Image();
     image.src = `data:image/png;base64,${data}`;
     await image.decode();
@@ -64,20 +64,34 @@ async function countPixels(data, regions, colours, scale) {
         const pixels = context.getImageData(
             Math.round(r.x * scale),
             Math.round(r.y * scale),
-            Math.round(r.width * scale),
-            Math.round(r.height * scale),
+            Math.max(1, Math.round(r.width * scale)),
+            Math.max(1, Math.round(r.height * scale)),
         ).data;
-        const counts = { "#000000": 0, other: 0 };
-        colours.forEach((colour) => {
-            counts[colour] = 0;
-        });
+        const counts = {};
         for (let i = 0; i < pixels.length; i += 4) {
             const hex =
                 "#" +
                 [pixels[i], pixels[i + 1], pixels[i + 2]]
                     .map((n) => n.toString(16).padStart(2, "0"))
                     .join("");
-            counts[hex in counts ? hex : "other"] += 1;
+            counts[hex] = (counts[hex] ?? 0) + 1;
+        }
+        result[name] = counts;
+    }
+    return result;
+}
+
+// Returns, for each region of coloursIn's counts, how many of its pixels are
+// exactly each of colours, black, or other (the antialiased edges).
+function countPixels(regionColours, colours) {
+    const result = {};
+    for (const [name, found] of Object.entries(regionColours)) {
+        const counts = { "#000000": 0, other: 0 };
+        colours.forEach((colour) => {
+            counts[colour] = 0;
+        });
+        for (const [hex, n] of Object.entries(found)) {
+            counts[hex in counts ? hex : "other"] += n;
         }
         result[name] = counts;
     }
@@ -111,4 +125,4 @@ function judgeScreenshot(counts, [header, start, pass]) {
     }
 }
 
-module.exports = { countPixels, judgeScreenshot, regionsOf };
+module.exports = { coloursIn, countPixels, judgeScreenshot, regionsOf };
