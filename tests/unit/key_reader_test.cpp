@@ -25,9 +25,9 @@ struct Arrival {
 
 // A source that gives the bytes as they arrive on a clock of its own, and
 // ends (a hang-up) at a moment, or never. Once ended it says so at once to
-// every read, as a hung-up terminal does; a reader that keeps reading would
-// spin for ever there, so after a few such reads the end no longer shows as
-// there to wait_for_byte, and the case fails instead of hanging.
+// every wait and read, as a hung-up terminal does; a reader that keeps asking
+// would spin for ever there, so after a few such answers the end no longer
+// shows to wait_for_byte, and the case fails instead of hanging.
 class TimedBytes final : public KeySource {
 public:
     TimedBytes(const std::vector<Arrival>& arrivals, std::optional<int> ends_at_ms)
@@ -56,15 +56,16 @@ public:
     }
 
     bool wait_for_byte(int timeout_ms) noexcept override {
-        constexpr int kReadsBeforeTheEndHides = 8;
+        constexpr int kAnswersBeforeTheEndHides = 8;
         std::optional<int> due = ends_at_ms_;
         if (next_ < bytes_.size()) {
             due = times_[next_];
-        } else if (reads_at_the_end_ >= kReadsBeforeTheEndHides) {
+        } else if (reads_at_the_end_ + waits_at_the_end_ >= kAnswersBeforeTheEndHides) {
             due = std::nullopt;
         }
         if (due && *due <= now_ + timeout_ms) {
             now_ = std::max(now_, *due);
+            waits_at_the_end_ += next_ == bytes_.size() ? 1 : 0;
             return true;
         }
         now_ += timeout_ms;
@@ -88,6 +89,7 @@ private:
     int now_ = 0;
     bool waited_for_ever_ = false;
     int reads_at_the_end_ = 0;
+    int waits_at_the_end_ = 0;
 };
 
 constexpr std::optional<int> kNeverEnds = std::nullopt;
