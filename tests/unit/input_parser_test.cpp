@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,12 @@ namespace {
 
 using testing::case_name;
 
-// Returns what a fresh parser finds at the start of text, given what follows.
-ParsedInput parse(const std::string& text, Follows follows) {
+// Returns what a fresh parser finds at the start of text's first size bytes
+// (all of them unless size is given), given what follows.
+ParsedInput parse(const std::string& text, Follows follows, std::size_t size = std::string::npos) {
     bubblesort::InputParser parser;
-    return parser.parse(reinterpret_cast<const unsigned char*>(text.data()), text.size(), follows);
+    return parser.parse(reinterpret_cast<const unsigned char*>(text.data()),
+                        std::min(size, text.size()), follows);
 }
 
 struct InputCase {
@@ -28,13 +31,14 @@ struct InputCase {
     Parsed what;
     int code;
     std::size_t used;
+    std::size_t given = std::string::npos;  // the size passed, when less than the bytes held
 };
 
 class InputParser : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(InputParser, TellsWhatTheBytesAreAndWhereTheyEnd) {
     const InputCase& c = GetParam();
-    const ParsedInput found = parse(c.bytes, c.follows);
+    const ParsedInput found = parse(c.bytes, c.follows, c.given);
     EXPECT_EQ(found.what, c.what);
     EXPECT_EQ(found.used, c.used);
     EXPECT_EQ(found.code, c.code);
@@ -92,12 +96,19 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"CtrlShiftRight", "\x1b[1;6C", kMore, kKey, 0, 6},
         InputCase{"ShiftTab", "\x1b[Z", kMore, kKey, 0, 3},
         InputCase{"SequenceThenMore", "\x1b[Ab", kMore, kKey, 0, 3},
+        // SS3 ends at its final byte or at $, and before a byte that cannot
+        // belong to it.
+        InputCase{"Ss3EndedByDollar", "\x1bO2$", kMore, kKey, 0, 4},
+        InputCase{"Ss3CutByAControl", "\x1bO\r", kMore, kKey, 0, 2},
 
         // Linux console sequences.
         InputCase{"LinuxF1", "\x1b[[A", kMore, kKey, 0, 4},
         InputCase{"LinuxF5", "\x1b[[E", kMore, kKey, 0, 4},
         InputCase{"LinuxHome", "\x1b[1~", kMore, kKey, 0, 4},
         InputCase{"LinuxF1ThenMore", "\x1b[[Ax", kMore, kKey, 0, 4},
+        // Around A to E, ESC [ [ is SCO's F42 and the byte after it is not its end.
+        InputCase{"BelowLinuxF1", "\x1b[[@", kMore, kKey, 0, 3},
+        InputCase{"AboveLinuxF5", "\x1b[[F", kMore, kKey, 0, 3},
 
         // rxvt's shifted editing keys end in '$'.
         InputCase{"RxvtShiftInsert", "\x1b[2$", kMore, kKey, 0, 4},
@@ -113,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"AltEscapeWaits", "\x1b\x1b", kMore, kNeedsMore, 0, 0},
         InputCase{"AltEscape", "\x1b\x1b", kLast, kKey, 0, 2},
         InputCase{"AltEscapeThenLetter", "\x1b\x1bq", kMore, kKey, 0, 2},
+        InputCase{"AltCtrlSpace", std::string("\x1b\0", 2), kMore, kKey, 0, 2},
 
         // UTF-8: Latin-1 code points keep their code, others have none.
         InputCase{"EAcute", "\xc3\xa9", kMore, kKey, 0xE9, 2},
@@ -122,6 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"EAcuteThenMore", "\xc3\xa9z", kMore, kKey, 0xE9, 2},
         InputCase{"LeastTwoByte", "\xc2\x80", kMore, kKey, 0x80, 2},
         InputCase{"LastCodePoint", "\xf4\x8f\xbf\xbf", kMore, kKey, 0, 4},
+        // The edges of each form: the last lead of two and of three bytes,
+        // the last Latin-1 character and the first beyond it, one whose low
+        // byte would be a Latin-1 code (U+04C0), and a stray continuation
+        // byte after a character, which is not part of it.
+        InputCase{"LastTwoByteLead", "\xdf\xbf", kMore, kKey, 0, 2},
+        InputCase{"LastThreeByteLead", "\xef\xbf\xbf", kMore, kKey, 0, 3},
+        InputCase{"LastLatin1", "\xc3\xbf", kMore, kKey, 0xFF, 2},
+        InputCase{"FirstBeyondLatin1", "\xc4\x80", kMore, kKey, 0, 2},
+        InputCase{"BeyondLatin1WithALatin1LowByte", "\xd3\x80", kMore, kKey, 0, 2},
+        InputCase{"CharacterThenStrayContinuation", "\xc3\xa9\x80", kMore, kKey, 0xE9, 2},
 
         // Malformed UTF-8 has no code and is read whole, so that no byte of it
         // is left for the shell: overlong forms (a shorter one would hold the
@@ -132,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"OverlongEAcute", "\xe0\x83\xa9", kMore, kKey, 0, 3},
         InputCase{"OverlongTwoByteA", "\xc1\x81", kMore, kKey, 0, 2},
         InputCase{"OverlongTwoByteNul", "\xc0\x80", kMore, kKey, 0, 2},
+        InputCase{"OverlongTwoByteDelete", "\xc1\xbf", kMore, kKey, 0, 2},
         InputCase{"OverlongEuro", "\xf0\x82\x82\xac", kMore, kKey, 0, 4},
         InputCase{"FirstSurrogate", "\xed\xa0\x80", kMore, kKey, 0, 3},
         InputCase{"LastSurrogate", "\xed\xbf\xbf", kMore, kKey, 0, 3},
@@ -172,6 +195,22 @@ INSTANTIATE_TEST_SUITE_P(
                   kMore, kKey, 0xC3, 1},
         InputCase{"StrayContinuation", "\x80", kMore, kKey, 0x80, 1},
         InputCase{"InvalidLead", "\xff", kMore, kKey, 0xFF, 1},
+        InputCase{"LastContinuationByte", "\xbf\x80", kMore, kKey, 0xBF, 1},
+        InputCase{"FirstLeadOfNoForm", "\xf8\x88\x80\x80", kMore, kKey, 0xF8, 1},
+        // The byte classes of a control sequence at their edges: @ is the
+        // lowest final; DEL, 0x1F and an 8-bit byte belong to none; ? after
+        // the first parameter is a parameter, not a private marker.
+        InputCase{"AtIsAFinal", "\x1b[@", kMore, kKey, 0, 3},
+        InputCase{"DeleteInsideSequence", "\x1b[1\x7f", kMore, kKey, 0, 3},
+        InputCase{"UnitSeparatorInsideSequence", "\x1b[1\x1f", kMore, kKey, 0, 3},
+        InputCase{"EightBitByteInsideSequence", "\x1b[1\xc3\xa9", kMore, kKey, 0, 3},
+        InputCase{"QuestionMarkAfterAParameter", "\x1b[1?~", kMore, kKey, 0, 5},
+        // Only the bytes given are read, whatever lies after them.
+        InputCase{"Utf8BeyondTheSizeGiven", "\xc3\xa9", kLast, kKey, 0xC3, 1, 1},
+        InputCase{"CsiBeyondTheSizeGiven",
+                  "\x9b"
+                  "A",
+                  kLater, kKey, 0x9B, 1, 1},
 
         InputCase{"Nothing", "", kLast, kNeedsMore, 0, 0},
         // With none there yet, a key waits the same as with more there.
@@ -201,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"OldestMouseWhole", "\x1b[M !!", kLater, kReport, 0, 6},
         InputCase{"OldestMouseRestWithinThePause", "\x1b[M !", kLater, kNeedsMore, 0, 0},
         InputCase{"BracketMThenEscape", "\x1b[M\x1b[A", kMore, kKey, 0, 3},
+        InputCase{"BracketMThenUnitSeparator", "\x1b[M\x1f!!", kMore, kKey, 0, 3},
         InputCase{"SgrMouse", "\x1b[<0;12;5M", kMore, kReport, 0, 10},
         InputCase{"SgrMouseRelease", "\x1b[<0;12;5m", kMore, kReport, 0, 10},
         InputCase{"UrxvtMouse", "\x1b[32;12;5M", kMore, kReport, 0, 10},
@@ -215,6 +255,18 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"ShiftF3", "\x1b[1;2R", kMore, kKey, 0, 6},
         InputCase{"CtrlAltShiftMetaF3", "\x1b[1;16R", kMore, kKey, 0, 7},
         InputCase{"PlainCsiR", "\x1b[R", kMore, kKey, 0, 3},
+        // The edges of the rule: column 1 and 17 in row 1, row 2, the digits
+        // 0 and 9, a column beyond any machine number (2^64 + 2), and fields
+        // that are no number (empty, or with a colon) or one too many.
+        InputCase{"CursorAtHome", "\x1b[1;1R", kMore, kReport, 0, 6},
+        InputCase{"CursorRowOneColumn17", "\x1b[1;17R", kMore, kReport, 0, 7},
+        InputCase{"CursorRowTwoColumnTwo", "\x1b[2;2R", kMore, kReport, 0, 6},
+        InputCase{"CursorWithANineAndAZero", "\x1b[19;80R", kMore, kReport, 0, 8},
+        InputCase{"CursorColumnBeyondAnyNumber", "\x1b[1;18446744073709551618R", kMore, kReport, 0,
+                  25},
+        InputCase{"CsiREmptyField", "\x1b[;5R", kMore, kKey, 0, 5},
+        InputCase{"CsiRColonField", "\x1b[24;1:R", kMore, kKey, 0, 8},
+        InputCase{"CsiRThreeNumbers", "\x1b[1;1;1R", kMore, kKey, 0, 8},
         // Replies: private markers, intermediates, lower-case finals.
         InputCase{"DeviceAttributes", "\x1b[?62;c", kMore, kReport, 0, 7},
         InputCase{"SecondaryAttributes", "\x1b[>41;354;0c", kMore, kReport, 0, 12},
@@ -226,15 +278,30 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"TerminalParameters", "\x1b[2;1;1;112;112;1;0x", kMore, kReport, 0, 20},
         InputCase{"PrivateModeSet", "\x1b[?25h", kMore, kReport, 0, 6},
         InputCase{"IntermediateSpace", "\x1b[1 q", kMore, kReport, 0, 5},
+        InputCase{"IntermediateSlash", "\x1b[1/A", kMore, kReport, 0, 5},
         InputCase{"LongerThanAnyKey", "\x1b[" + std::string(29, '1') + ";", kMore, kReplyPart, 0,
                   32},
         InputCase{"Ss3LongerThanAnyKey", "\x1bO" + std::string(30, '1'), kMore, kReplyPart, 0, 32},
+        InputCase{"Ss3LongestKeyLength", "\x1bO" + std::string(29, '1') + "P", kMore, kKey, 0, 32},
         InputCase{"LongestKeyLength", "\x1b[" + std::string(29, '1') + "~", kMore, kKey, 0, 32},
         // Keys in the same neighbourhood.
         InputCase{"CsiU", "\x1b[97;5u", kMore, kKey, 0, 7},
         InputCase{"RxvtShiftRight", "\x1b[c", kMore, kKey, 0, 3},
         InputCase{"RxvtCtrlInsert", "\x1b[2^", kMore, kKey, 0, 4},
         InputCase{"ModifyOtherKeys", "\x1b[27;5;13~", kMore, kKey, 0, 10},
+        // The finals beside those of the reports, in the reports' forms.
+        InputCase{"BesideFocusOut", "\x1b[N", kMore, kKey, 0, 3},
+        InputCase{"BesideUrxvtMouseL", "\x1b[32;12;5L", kMore, kKey, 0, 10},
+        InputCase{"BesideUrxvtMouseN", "\x1b[32;12;5N", kMore, kKey, 0, 10},
+        InputCase{"BesideCursorPositionQ", "\x1b[2;2Q", kMore, kKey, 0, 6},
+        InputCase{"BesideCursorPositionS", "\x1b[2;2S", kMore, kKey, 0, 6},
+        InputCase{"BesideLinuxPrefix", "\x1b[\\", kMore, kKey, 0, 3},
+        InputCase{"BesideDeviceAttributesB", "\x1b[1b", kMore, kKey, 0, 4},
+        InputCase{"BesideDeviceAttributesD", "\x1b[1d", kMore, kKey, 0, 4},
+        InputCase{"BesideDeviceStatus", "\x1b[1o", kMore, kKey, 0, 4},
+        InputCase{"BesideWindowReport", "\x1b[1s", kMore, kKey, 0, 4},
+        InputCase{"BesideTerminalParametersW", "\x1b[1w", kMore, kKey, 0, 4},
+        InputCase{"BesideTerminalParametersY", "\x1b[1y", kMore, kKey, 0, 4},
         // st's keys: set and reset mode (ESC [ 4 h, ESC [ 4 l) and the
         // erase and insert forms are keys, since no terminal replies with them.
         InputCase{"StInsert", "\x1b[4h", kMore, kKey, 0, 4},
@@ -273,9 +340,25 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"StringWaitsAfterItsEscape", "\x1b]0;t\x1b", kMore, kReplyPart, 0, 5},
         InputCase{"StringCutAfterItsEscape", "\x1b]0;t\x1b", kLast, kReport, 0, 6},
         InputCase{"StringCut", "\x1b_Gi", kLast, kReport, 0, 4},
+        // BEL ends none of the other strings.
+        InputCase{"BellGoesOnInStartOfString",
+                  "\x1bXa\x07"
+                  "b\x1b\\c",
+                  kMore, kReport, 0, 7},
+        InputCase{"BellGoesOnInPrivacyMessage",
+                  "\x1b^a\x07"
+                  "b\x1b\\c",
+                  kMore, kReport, 0, 7},
+        InputCase{"BellGoesOnInApplicationCommand",
+                  "\x1b_a\x07"
+                  "b\x1b\\c",
+                  kMore, kReport, 0, 7},
         // A reply's control sequence ends at its final byte, or before a
         // byte that cannot belong to it.
         InputCase{"ReplyCutByAControl", "\x1b[?1\x03", kMore, kReport, 0, 4},
+        InputCase{"ReplyCutByUnitSeparator", "\x1b[?1\x1f", kMore, kReport, 0, 4},
+        InputCase{"ReplyCutByDelete", "\x1b[?1\x7f", kMore, kReport, 0, 4},
+        InputCase{"ReplyCutByAnEightBitByte", "\x1b[?1\xc3\xa9", kMore, kReport, 0, 4},
         InputCase{"ReplyCut", "\x1b[?1;2", kLast, kReport, 0, 6},
         // Alt+Escape before a report: the report is read after it.
         InputCase{"AltEscapeThenFocus", "\x1b\x1b[I", kMore, kKey, 0, 2},
@@ -356,6 +439,11 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"Ss3Alone", "\x8f", kLater, kKey, 0x8F, 1},
                       InputCase{"CommandAlone", "\x9d", kLast, kKey, 0x9D, 1},
                       InputCase{"CsiBeforeAControl", "\x9b\r", kMore, kKey, 0x9B, 1},
+                      // The bytes that go on a sequence are 0x20 to 0x7E.
+                      InputCase{"CsiBeforeUnitSeparator", "\x9b\x1f", kMore, kKey, 0x9B, 1},
+                      InputCase{"CsiBeforeSpace", "\x9b q", kMore, kReport, 0, 3},
+                      InputCase{"CsiBeforeTilde", "\x9b~", kMore, kKey, 0, 2},
+                      InputCase{"CsiBeforeDelete", "\x9b\x7f", kMore, kKey, 0x9B, 1},
                       InputCase{"CsiBeforeEscape", "\x9b\x1b[A", kMore, kKey, 0x9B, 1},
                       InputCase{"CsiBeforeUtf8", "\x9b\xc3\xa9", kMore, kKey, 0x9B, 1},
                       InputCase{"OtherC1Byte",
@@ -413,7 +501,9 @@ INSTANTIATE_TEST_SUITE_P(
                   kMore, kReport, 0, 10},
         // Other parameters with ~ are keys as ever.
         InputCase{"F5NotAMarker", "\x1b[20~", kMore, kKey, 0, 5},
-        InputCase{"ThreeDigitsNotAMarker", "\x1b[202~", kMore, kKey, 0, 6}),
+        InputCase{"ThreeDigitsNotAMarker", "\x1b[202~", kMore, kKey, 0, 6},
+        InputCase{"ThreeHundredNotAMarker", "\x1b[300~", kMore, kKey, 0, 6},
+        InputCase{"FourDigitsNotAMarker", "\x1b[2001~", kMore, kKey, 0, 7}),
     case_name<InputCase>);
 
 // A paste given piece after piece to one parser: each piece's result, and
@@ -577,6 +667,7 @@ INSTANTIATE_TEST_SUITE_P(
         TogetherCase{"StCtrlDelete", "\x1b[M", true, 0},
         TogetherCase{"StInsert", "\x1b[4h", true, 0},
         TogetherCase{"KeyAfterReports", "\x1b[I\x1b[<0;1;1M\x1b[M !!q", true, 'q'},
+        TogetherCase{"ReportThenEscapeAlone", "\x1b[I\x1b", true, 27},
         TogetherCase{"KeyAfterALongReply", "\x1b[?" + std::string(100, '1') + "cz", true, 'z'},
         TogetherCase{"OnlyReports", "\x1b[O\x1b[M !!\x1b]11;rgb:0/0/0\x07", false, 0},
         TogetherCase{"ReplyCutShort", "\x1bP1$r0", false, 0},

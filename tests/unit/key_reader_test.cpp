@@ -24,7 +24,10 @@ struct Arrival {
 };
 
 // A source that gives the bytes as they arrive on a clock of its own, and
-// ends (a hang-up) at a moment, or never.
+// ends (a hang-up) at a moment, or never. Once ended it says so at once to
+// every wait and read, as a hung-up terminal does; a reader that keeps asking
+// would spin for ever there, so after a few such answers the end no longer
+// shows to wait_for_byte, and the case fails instead of hanging.
 class TimedBytes final : public KeySource {
 public:
     TimedBytes(const std::vector<Arrival>& arrivals, std::optional<int> ends_at_ms)
@@ -43,6 +46,7 @@ public:
             byte = static_cast<unsigned char>(bytes_[next_++]);
             return true;
         }
+        ++reads_at_the_end_;
         if (ends_at_ms_) {
             now_ = std::max(now_, *ends_at_ms_);
         } else {
@@ -52,9 +56,16 @@ public:
     }
 
     bool wait_for_byte(int timeout_ms) noexcept override {
-        const std::optional<int> due = next_ < bytes_.size() ? times_[next_] : ends_at_ms_;
+        constexpr int kAnswersBeforeTheEndHides = 8;
+        std::optional<int> due = ends_at_ms_;
+        if (next_ < bytes_.size()) {
+            due = times_[next_];
+        } else if (reads_at_the_end_ + waits_at_the_end_ >= kAnswersBeforeTheEndHides) {
+            due = std::nullopt;
+        }
         if (due && *due <= now_ + timeout_ms) {
             now_ = std::max(now_, *due);
+            waits_at_the_end_ += next_ == bytes_.size() ? 1 : 0;
             return true;
         }
         now_ += timeout_ms;
@@ -67,6 +78,8 @@ public:
     [[nodiscard]] int now() const { return now_; }
     // Returns whether a read waited for a byte that never comes.
     [[nodiscard]] bool waited_for_ever() const { return waited_for_ever_; }
+    // Returns how many reads found no byte left: the end, or nothing for ever.
+    [[nodiscard]] int reads_at_the_end() const { return reads_at_the_end_; }
 
 private:
     std::string bytes_;
@@ -75,6 +88,8 @@ private:
     std::size_t next_ = 0;
     int now_ = 0;
     bool waited_for_ever_ = false;
+    int reads_at_the_end_ = 0;
+    int waits_at_the_end_ = 0;
 };
 
 constexpr std::optional<int> kNeverEnds = std::nullopt;
@@ -98,6 +113,7 @@ TEST_P(KeyReaderTiming, GivesTheCodeAndLeavesOnlyWholeKeys) {
     EXPECT_EQ(read.code, c.code);
     EXPECT_EQ(source.unread(), c.unread);
     EXPECT_FALSE(source.waited_for_ever()) << "it waited for a byte after the key had come";
+    EXPECT_LE(source.reads_at_the_end(), 1) << "it read again after the input had ended";
     std::size_t sent = 0;
     for (const Arrival& arrival : c.arrivals) {
         sent += arrival.bytes.size();
@@ -141,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"HangUpBeforeAKey", {}, 50, kNoInput, ""},
         TimingCase{"HangUpMidKey", {{0, "\x1b[1;"}}, 50, 0, "", 50},
         TimingCase{"HangUpMidUtf8", {{0, "\xe2\x82"}}, 20, 0, ""},
-        TimingCase{"HangUpAfterAReply", {{0, "\x1b[?62c"}}, 20, kNoInput, ""}),
+        TimingCase{"HangUpAfterAReply", {{0, "\x1b[?62c"}}, 20, kNoInput, ""},
+        // Ending together with the last bytes: the reader returns at once.
+        TimingCase{"EndsAfterCsi", {{0, "\x1b["}}, 0, 0, "", 0},
+        TimingCase{"EndsInsideAColourReply", {{0, "\x1b]11;rgb"}}, 0, kNoInput, "", 0}),
     case_name<TimingCase>);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,6 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A reply that never ends is taken as ended once no byte of it comes
         // within the pause; the wait goes on.
         TimingCase{"ReplyThatNeverEnds", {{0, "\x1bP1$r"}, {1000, "p"}}, kNeverEnds, 'p', ""},
+        // The pause that ended the reply is over: a key after it waits anew.
+        TimingCase{"ReplyCutByThePauseThenUp",
+                   {{0, "\x1bP1$r"}, {1000, "\x1b[A"}},
+                   kNeverEnds,
+                   0,
+                   "",
+                   1000},
         TimingCase{"ReplyCutAfterItsEscape",
                    {{0, "\x1b]11;rgb:0/0/0\x1b"}, {1000, "r"}},
                    kNeverEnds,

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "case_name.hpp"
-#include "console/key_codes.hpp"
 #include "console/windows_text_attribute.hpp"
 
 namespace bubblesort {
@@ -13,17 +12,23 @@ namespace {
 
 using testing::case_name;
 
-// Virtual keys and modifier bits as the console reports them.
+// Virtual keys and modifier bits as the console reports them, written out
+// here rather than taken from the header under test, so that a wrong number
+// there shows.
 constexpr std::uint16_t kKeyA = 0x41;
 constexpr std::uint16_t kKeyUp = 0x26;
 constexpr std::uint16_t kKeyF5 = 0x74;
 // Enter, Escape, Backspace and Tab are named by the codes of their characters.
-constexpr std::uint16_t kKeyEnter = key_code::enter;
-constexpr std::uint16_t kKeyEscape = key_code::escape;
-constexpr std::uint16_t kKeyBackspace = key_code::backspace;
-constexpr std::uint16_t kKeyTab = key_code::tab;
+constexpr std::uint16_t kKeyEnter = 0x0D;
+constexpr std::uint16_t kKeyEscape = 0x1B;
+constexpr std::uint16_t kKeyBackspace = 0x08;
+constexpr std::uint16_t kKeyTab = 0x09;
 constexpr std::uint16_t kKeyC = 0x43;
 constexpr std::uint16_t kKeyE = 0x45;
+constexpr std::uint32_t kRightAlt = 0x0001;
+constexpr std::uint32_t kLeftAlt = 0x0002;
+constexpr std::uint32_t kRightCtrl = 0x0004;
+constexpr std::uint32_t kLeftCtrl = 0x0008;
 constexpr std::uint32_t kShift = 0x0010;
 constexpr std::uint32_t kCapsLockOn = 0x0080;
 constexpr std::uint32_t kNumLockOn = 0x0020;
@@ -51,37 +56,46 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"Escape", {true, kKeyEscape, 0x1B, 0}, 27},
         EventCase{"Backspace", {true, kKeyBackspace, 8, 0}, 8},
         EventCase{"Tab", {true, kKeyTab, 9, 0}, 9},
-        EventCase{"CtrlC", {true, kKeyC, 3, modifier::left_ctrl}, 3},
+        EventCase{"CtrlC", {true, kKeyC, 3, kLeftCtrl}, 3},
+        EventCase{"RightCtrlC", {true, kKeyC, 3, kRightCtrl}, 3},
         EventCase{"Latin1", {true, kKeyE, 0xE9, 0}, 0xE9},
+        EventCase{"LastLatin1", {true, kKeyE, 0xFF, 0}, 255},
+        EventCase{"FirstBeyondLatin1", {true, kKeyE, 0x100, 0}, 0},
         EventCase{"BeyondLatin1", {true, kKeyE, 0x20AC, 0}, 0},
         // Some consoles leave the character of Enter, Escape, Backspace and
         // Tab out; the key's own name is its code.
         EventCase{"EscapeWithoutCharacter", {true, kKeyEscape, 0, 0}, 27},
         EventCase{"EnterWithoutCharacter", {true, kKeyEnter, 0, 0}, 13},
+        EventCase{"BackspaceWithoutCharacter", {true, kKeyBackspace, 0, 0}, 8},
+        EventCase{"TabWithoutCharacter", {true, kKeyTab, 0, 0}, 9},
 
         // Keys without a character give 0.
         EventCase{"Up", {true, kKeyUp, 0, 0}, 0}, EventCase{"F5", {true, kKeyF5, 0, 0}, 0},
         EventCase{"ShiftUp", {true, kKeyUp, 0, kShift}, 0},
-        EventCase{"AltLetter", {true, kKeyA, 'a', modifier::left_alt}, 0},
-        EventCase{"RightAltLetter", {true, kKeyA, 'a', modifier::right_alt}, 0},
-        EventCase{"AltEscapeWithoutCharacter", {true, kKeyEscape, 0, modifier::left_alt}, 0},
+        EventCase{"AltLetter", {true, kKeyA, 'a', kLeftAlt}, 0},
+        EventCase{"RightAltLetter", {true, kKeyA, 'a', kRightAlt}, 0},
+        EventCase{"AltEscapeWithoutCharacter", {true, kKeyEscape, 0, kLeftAlt}, 0},
         // AltGr is Ctrl and Alt together: it types a character.
-        EventCase{
-            "AltGrCharacter", {true, kKeyE, 0x20AC, modifier::right_alt | modifier::left_ctrl}, 0},
-        EventCase{"AltGrLatin1", {true, 0x32, '@', modifier::right_alt | modifier::left_ctrl}, '@'},
+        EventCase{"AltGrCharacter", {true, kKeyE, 0x20AC, kRightAlt | kLeftCtrl}, 0},
+        EventCase{"AltGrLatin1", {true, 0x32, '@', kRightAlt | kLeftCtrl}, '@'},
+        EventCase{"LeftAltAndRightCtrl", {true, 0x32, '@', kLeftAlt | kRightCtrl}, '@'},
+        // The keys beside the modifiers and locks are keys.
+        EventCase{"Pause", {true, 0x13, 0, 0}, 0}, EventCase{"Applications", {true, 0x5D, 0, 0}, 0},
+        EventCase{"BrowserBack", {true, 0xA6, 0, 0}, 0},
 
         // Neither releases nor modifiers or locks alone end the wait.
         EventCase{"Release", {false, kKeyA, 'a', 0}, kNotAKey},
         EventCase{"EnterRelease", {false, kKeyEnter, '\r', 0}, kNotAKey},
-        EventCase{"Shift", {true, virtual_key::shift, 0, kShift}, kNotAKey},
-        EventCase{"Control", {true, virtual_key::control, 0, modifier::left_ctrl}, kNotAKey},
-        EventCase{"Alt", {true, virtual_key::alt, 0, modifier::left_alt}, kNotAKey},
-        EventCase{"LeftShift", {true, virtual_key::left_shift, 0, kShift}, kNotAKey},
-        EventCase{"RightAlt", {true, virtual_key::right_alt, 0, modifier::right_alt}, kNotAKey},
-        EventCase{"CapsLock", {true, virtual_key::caps_lock, 0, kCapsLockOn}, kNotAKey},
-        EventCase{"NumLock", {true, virtual_key::num_lock, 0, kNumLockOn}, kNotAKey},
-        EventCase{"ScrollLock", {true, virtual_key::scroll_lock, 0, 0}, kNotAKey},
-        EventCase{"WindowsKey", {true, virtual_key::left_windows, 0, 0}, kNotAKey}),
+        EventCase{"Shift", {true, 0x10, 0, kShift}, kNotAKey},
+        EventCase{"Control", {true, 0x11, 0, kLeftCtrl}, kNotAKey},
+        EventCase{"Alt", {true, 0x12, 0, kLeftAlt}, kNotAKey},
+        EventCase{"CapsLock", {true, 0x14, 0, kCapsLockOn}, kNotAKey},
+        EventCase{"WindowsKey", {true, 0x5B, 0, 0}, kNotAKey},
+        EventCase{"RightWindowsKey", {true, 0x5C, 0, 0}, kNotAKey},
+        EventCase{"NumLock", {true, 0x90, 0, kNumLockOn}, kNotAKey},
+        EventCase{"ScrollLock", {true, 0x91, 0, 0}, kNotAKey},
+        EventCase{"LeftShift", {true, 0xA0, 0, kShift}, kNotAKey},
+        EventCase{"RightAlt", {true, 0xA5, 0, kRightAlt}, kNotAKey}),
     case_name<EventCase>);
 
 // Colour n over attribute old: (old AND 0x70) OR (n AND 0x8F).
