@@ -18,7 +18,7 @@
 // First one load of PAGE records what the program writes; FLOOR_OUT is made
 // from it (web/make_page.mjs --floor). The table's last row, which each load
 // waits for, is the native program's screen's (BUBBLESORT_NATIVE_REFERENCE
-// names the tests' native_reference, whose cells mode prints it). Then LOADS pairs are timed in each
+// names the tests' native_reference, which prints it). Then LOADS pairs are timed in each
 // engine and screen, and the medians, the median of the pair-by-pair ratios,
 // and where the page's time goes (the page's own marks, from its load's
 // start) are printed, with the pages' sizes gzipped. measure prints each
@@ -272,7 +272,7 @@ async function main() {
     ]);
     // The table's last row, as the native program's screen for second 1 has it.
     const screen = JSON.parse(
-        execFileSync(process.env.BUBBLESORT_NATIVE_REFERENCE, ["cells", "1", "71"], {
+        execFileSync(process.env.BUBBLESORT_NATIVE_REFERENCE, ["1", "71"], {
             encoding: "utf8",
         }),
     );
