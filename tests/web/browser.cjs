@@ -270,17 +270,4 @@ async function load(
     await tab.goto(url, { waitUntil: "load" });
 }
 
-// Waits until the line under the terminal reads text (a string or a RegExp),
-// and returns what it reads.
-async function statusReads(tab, text, timeout = 20000) {
-    const pattern =
-        typeof text === "string" ? `^${text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$` : text.source;
-    await tab.waitForFunction(
-        (source) => new RegExp(source).test(document.getElementById("status").textContent),
-        { timeout, polling: 20 },
-        pattern,
-    );
-    return tab.$eval("#status", (element) => element.textContent);
-}
-
-module.exports = { launch, newTab, load, recordPage, serve, statusReads };
+module.exports = { launch, newTab, load, recordPage, serve };
