@@ -13,10 +13,10 @@
 // and Firefox, and in WebKit, whose window cannot be that narrow, a frame of
 // its size.
 //
-//   node web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR LOADS
+//   node web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR GEOMETRY_JS LOADS
 //
 // First one load of PAGE records what the program writes; FLOOR_OUT is made
-// from it (web/make_page.mjs --floor). The table's last row, which each load
+// from it (web/make_page.mjs --floor, with the page's build's GEOMETRY_JS). The table's last row, which each load
 // waits for, is the native program's screen's (BUBBLESORT_NATIVE_REFERENCE
 // names the tests' native_reference, which prints it). Then LOADS pairs are
 // timed in each engine and screen, and the medians, the median of the
@@ -160,16 +160,17 @@ async function pairedLoads(loader, screen, loads) {
 // Records the program's bytes, makes the floor from them, times the paired
 // loads in each engine and screen and prints the figures.
 async function main() {
-    const [mode, pagePath, floorPath, xtermDir, webDir, loadsText] = process.argv.slice(2);
+    const [mode, pagePath, floorPath, xtermDir, webDir, geometryProgram, loadsText] =
+        process.argv.slice(2);
     const loads = Number(loadsText);
     if (
         !["measure", "try"].includes(mode) ||
         !(loads >= 1) ||
-        !webDir ||
+        !geometryProgram ||
         !process.env.BUBBLESORT_NATIVE_REFERENCE
     ) {
         console.error(
-            "usage: web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR LOADS",
+            "usage: web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR GEOMETRY_JS LOADS",
         );
         console.error("with BUBBLESORT_NATIVE_REFERENCE set");
         process.exit(2);
@@ -197,6 +198,7 @@ async function main() {
         xtermDir,
         webDir,
         bytesFile,
+        geometryProgram,
     ]);
     // The table's last row, as the native program's screen for second 1 has it.
     const lastRow = tableOf(1).rows.at(-1);

@@ -3,6 +3,7 @@
 // (The screenshot's pixels are judged in screenshot.cjs.)
 "use strict";
 const assert = require("node:assert/strict");
+const { geometry } = require("./native.cjs");
 
 // Runs in the page: returns how it lays itself out: the room (the layout
 // viewport), what the document would scroll, the terminal's drawn box, every
@@ -31,8 +32,8 @@ function layoutIn(rows) {
 }
 
 // Fails unless the page, as it is laid out now, shows the whole table and the
-// line under it in the largest font that fits: 16 px, or the table's 64
-// columns filling the width to within 15 %, or, where the cells are whole
+// line under it in the largest font that fits: 16 px, or a row's columns
+// (the program's row width) filling the width to within 15 %, or, where the cells are whole
 // pixels, cells a pixel wider not fitting the width. On a touch screen
 // (touch), where pinch zoom enlarges, nothing is to scroll and the rows may
 // instead fill the height to 10 %; elsewhere the font follows the width
@@ -70,13 +71,14 @@ async function checkWhole(driver, where, table, touch = false) {
     });
     inside(layout.status, "the line under the terminal");
     assert.ok(layout.fontSize <= 16, `${where}: at most 16 px`);
-    // The table's 64 columns, not the columns the terminal gains beside them.
+    // A row's columns, not the columns the terminal gains beside them.
+    const { rowWidth } = geometry();
     const tableWidth = Math.max(...layout.rows.map((row) => row.right - row.left));
-    const cell = tableWidth / 64;
+    const cell = tableWidth / rowWidth;
     const fills =
         tableWidth >= layout.width * 0.85 ||
         (touch && layout.status.bottom >= layout.height * 0.9) ||
-        (Number.isInteger(cell) && (cell + 1) * 64 > layout.width - 24);
+        (Number.isInteger(cell) && (cell + 1) * rowWidth > layout.width - 24);
     assert.ok(
         layout.fontSize === 16 || fills,
         `${where}: ${layout.fontSize} px is the largest that fits (the table ${tableWidth} px ` +

@@ -72,6 +72,15 @@ function colourSequences() {
     return sequences;
 }
 
+// Returns the table's geometry, the screen model's columns, as the program
+// has it (web/page_geometry.hpp): { rowWidth, tableRows, labelWidth,
+// cellWidth, cells }.
+let tableGeometry = null;
+function geometry() {
+    tableGeometry ??= JSON.parse(reference("geometry"));
+    return tableGeometry;
+}
+
 // Returns the sequence that sets the default foreground, which ends every run.
 function resetColour() {
     return colourSequences().at(-1);
@@ -88,4 +97,4 @@ function checkSequences(bytes) {
     assert.equal(other, null, "a byte or sequence the program does not send");
 }
 
-module.exports = { checkSequences, hexOf, nativeRun, resetColour, tableOf };
+module.exports = { checkSequences, geometry, hexOf, nativeRun, resetColour, tableOf };

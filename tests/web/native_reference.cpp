@@ -33,6 +33,11 @@
 // Prints the control sequences the program colours its text with, from
 // console/colour_sequences.hpp, one a line in hexadecimal: palette colours 0
 // to 15, then the default foreground.
+//
+//   native_reference geometry
+//
+// Prints the table's geometry, the screen model's columns, as the page is
+// given it: one line of JSON, whose fields web/page_geometry.hpp describes.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -43,6 +48,7 @@
 #include <vector>
 
 #include "console/colour_sequences.hpp"
+#include "page_geometry.hpp"
 #include "screen.hpp"
 #include "terminal_session.hpp"
 
@@ -93,9 +99,14 @@ int main(int argc, char** argv) {
         print_sequences();
         return 0;
     }
+    if (args.size() == 1 && args[0] == "geometry") {
+        bubblesort::print_page_geometry();
+        return 0;
+    }
     if (args.size() != 2) {
-        std::fprintf(stderr,
-                     "usage: native_reference SECOND KEY_HEX | native_reference sequences\n");
+        std::fprintf(
+            stderr,
+            "usage: native_reference SECOND KEY_HEX | native_reference sequences|geometry\n");
         return 2;
     }
     try {

@@ -8,12 +8,12 @@
 const assert = require("node:assert/strict");
 
 // Runs in the page: returns its regions, in the page's pixels, as [name,
-// box] pairs: the first three rows, each split into its label (characters 0
-// to 3) and its values (4 to 63), found from the characters' own boxes, a
+// box] pairs: the first three rows, each split into its label (its first
+// labelWidth characters) and its values (the rest of its rowWidth), found from the characters' own boxes, a
 // pixel in from the row's top and bottom so that nothing of the rows beside
 // them counts; and the terminal's right and bottom edges, where a scroll bar
 // would show.
-function regionsOf() {
+function regionsOf({ labelWidth, rowWidth }) {
     // Returns the box of characters [start, end) of row.
     const boxOf = (row, start, end) => {
         const range = document.createRange();
@@ -40,8 +40,8 @@ function regionsOf() {
     const regions = [];
     rows.forEach((row, i) => {
         regions.push(
-            [`${names[i]} label`, boxOf(row, 0, 4)],
-            [`${names[i]} values`, boxOf(row, 4, 64)],
+            [`${names[i]} label`, boxOf(row, 0, labelWidth)],
+            [`${names[i]} values`, boxOf(row, labelWidth, rowWidth)],
         );
     });
     const box = document.getElementById("terminal").getBoundingClientRect();

@@ -16,8 +16,8 @@ const { waitForRows } = require("../terminal_rows.cjs");
 // read twice (the terminal's own rows are hidden from it); the page's main
 // landmark is named.
 async function screenReaderCase(driver) {
-    const { rows } = tableOf(1);
-    const wanted = readerTableOf(rows);
+    const { cells, rows } = tableOf(1);
+    const wanted = readerTableOf(cells);
     await openPage(driver);
     await waitForRows(driver, rows);
     await driver.waitFor(readerTable, [JSON.stringify(wanted)]);

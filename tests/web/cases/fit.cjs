@@ -5,7 +5,7 @@
 const assert = require("node:assert/strict");
 const { writeFileSync } = require("node:fs");
 const { checkWhole } = require("../layout.cjs");
-const { tableOf } = require("../native.cjs");
+const { geometry, tableOf } = require("../native.cjs");
 const { boxOf, openPage, recordOf, sleep, statusReads, untilHolds } = require("../page.cjs");
 const { coloursIn, countPixels, judgeScreenshot, regionsOf } = require("../screenshot.cjs");
 const { waitForRows } = require("../terminal_rows.cjs");
@@ -21,8 +21,13 @@ async function screenshotCase(driver) {
     await waitForRows(driver, rows);
     const { png, scale } = await driver.screenshot();
     writeFileSync(`web-screenshot-${driver.name}.png`, png);
-    const regions = await driver.evaluate(regionsOf);
-    const colours = [expected[0][4].colour, expected[1][4].colour, expected[2][4].colour];
+    const regions = await driver.evaluate(regionsOf, geometry());
+    const first = geometry().labelWidth; // a row's first value
+    const colours = [
+        expected[0][first].colour,
+        expected[1][first].colour,
+        expected[2][first].colour,
+    ];
     const counts = countPixels(
         await driver.inBlankPage(coloursIn, png.toString("base64"), regions, scale),
         colours,

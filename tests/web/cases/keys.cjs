@@ -78,7 +78,7 @@ async function eventsCase(driver) {
     await stillWaiting("a click on the terminal");
     await driver.click(box.x + box.width / 2, box.y + box.height + 40);
     await stillWaiting("a click beside the terminal");
-    // Narrower than the table, the terminal keeps the table's 64 columns (the
+    // Narrower than the table, the terminal keeps a row's columns (the
     // rows stay whole); wider, it takes the window's width. (460: WebKit's
     // window is no narrower than some 450 pixels.)
     const widths = {};

@@ -50,11 +50,11 @@ async function tableCase(driver, second) {
 
     // A screen reader reads the table as a table, made from the same rows.
     await driver
-        .waitFor(readerTable, [JSON.stringify(readerTableOf(rows))], 10000)
+        .waitFor(readerTable, [JSON.stringify(readerTableOf(expected))], 10000)
         .catch(async (error) => {
             assert.deepEqual(
                 await driver.evaluate(readerTable),
-                readerTableOf(rows),
+                readerTableOf(expected),
                 String(error),
             );
         });
