@@ -8,7 +8,6 @@ const { createServer } = require("node:http");
 const { tmpdir } = require("node:os");
 const { delimiter, join } = require("node:path");
 const { accessSync, constants } = require("node:fs");
-const puppeteer = require("puppeteer-core");
 const { installRowReader } = require("./terminal_rows.cjs");
 
 // Returns the Chromium to run: BUBBLESORT_CHROMIUM when set, else the first
@@ -59,6 +58,8 @@ function firefoxPath() {
 // puppeteer-core. Chromium's sandbox cannot run as root, so as root it runs
 // without.
 async function launch(engine = "chromium", { touch = false } = {}) {
+    // Loaded here, so that asking a driver what it can needs no browser driver.
+    const puppeteer = require("puppeteer-core");
     const profile = mkdtempSync(join(tmpdir(), `bubblesort-${engine}-`));
     let browser;
     if (engine === "firefox") {

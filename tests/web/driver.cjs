@@ -5,62 +5,59 @@
 // it cannot, with the reason, in their `refusals`. A case asks `driver.can`
 // for what it needs (a case's `needs`, which the runner asks before it
 // starts, or a part of a case that only some engines can drive); a command
-// that is refused throws a Refusal with the reason. The commands:
-//
-//   open({ second, ms, before, firstKey, csp, host, links, hidden, screen, page })
-//                      the page (or page, another file) loaded anew, its clock
-//                      pinned, what the program writes and reads recorded
-//                      (browser.cjs's recordPage) and the terminal's rows
-//                      readable (terminal_rows.cjs); a screen's zoom is the
-//                      browser's
-//   toHost(), toPage() where the commands after them go, for a framed page
-//   evaluate(fn, ...args), evaluateAsync(fn, ...args), waitFor(fn, args, timeout)
-//                      fn run in the page
-//   addScript(source)  a script's text run in the page, beside its policy
-//   touches(screen)    whether the page gets a touch screen there
-//   accessibilityTree()  the browser's tree for assistive technology
-//   setScreen(screen)  the room changed: a resize, a device turned
-//   press(key), down(key), up(key), type(text), insertText(text),
-//   compose(text)      the keyboard, and text without keys
-//   click(x, y), tap(x, y)  at the page's own coordinates
-//   reload(second), screenshot(), inBlankPage(fn, ...args)
-//   said()             what every page opened so far wrote to the console
-//                      ({ errors, warnings }) and asked for ({ requests }) but
-//                      for itself
-//   close()
-//
-// Besides the commands, what an engine's driver can or cannot give a case:
-//
-//   zoom               a screen of a zoomed page: its device pixels a pixel
-//   windowFocus        a window with the system's focus, which the page's
-//                      focus is shown in
-//   insertTextAtOnce   insertText of more than one character, as one insertion
+// that is refused throws a Refusal with the reason. Each driver's class starts
+// its browser for a page with start(pagePath), and close() ends it.
 "use strict";
 
+// The commands, each a method of a driver.
 const kCommands = [
+    // open({ second, ms, before, firstKey, csp, host, links, hidden, screen,
+    // page }): the page (or page, another file) loaded anew, its clock pinned,
+    // what the program writes and reads recorded (browser.cjs's recordPage)
+    // and the terminal's rows readable (terminal_rows.cjs); a screen's zoom
+    // is the browser's.
     "open",
+    // Where the commands after them go, for a framed page.
     "toHost",
     "toPage",
+    // evaluate(fn, ...args), evaluateAsync(fn, ...args), waitFor(fn, args,
+    // timeout): fn run in the page.
     "evaluate",
     "evaluateAsync",
     "waitFor",
+    // addScript(source): a script's text run in the page, beside its policy.
     "addScript",
+    // The browser's tree for assistive technology.
     "accessibilityTree",
+    // setScreen(screen): the room changed, a resize or a device turned.
     "setScreen",
+    // press(key), down(key), up(key), type(text), insertText(text),
+    // compose(text): the keyboard, and text without keys.
     "press",
     "down",
     "up",
     "type",
     "insertText",
     "compose",
+    // click(x, y), tap(x, y): at the page's own coordinates.
     "click",
     "tap",
+    // reload(second), screenshot(), inBlankPage(fn, ...args).
     "reload",
     "screenshot",
     "inBlankPage",
     "close",
 ];
-const kAbilities = ["zoom", "windowFocus", "insertTextAtOnce"];
+
+// What an engine's driver can or cannot give a case besides the commands.
+const kAbilities = [
+    // A screen of a zoomed page: its device pixels a pixel.
+    "zoom",
+    // A window with the system's focus, which the page's focus is shown in.
+    "windowFocus",
+    // insertText of more than one character, as one insertion.
+    "insertTextAtOnce",
+];
 
 // A command or ability an engine's driver cannot give, and why.
 class Refusal extends Error {

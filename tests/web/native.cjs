@@ -32,8 +32,8 @@ function hexOf(bytes) {
 
 // Returns the native program's run with its clock pinned to second and the
 // key's bytes typed once it waits: its exit status, every byte it wrote, and
-// the screen that leaves as the one reader of its output reads it (trimmed
-// as native_reference.cpp says): cells, its rows, each cell a character, the
+// the screen that leaves as the one reader of its output reads it and trims
+// it (terminal_runner/screen.hpp): cells, its rows, each cell a character, the
 // colour it is drawn in (palette.json's; the terminal's default foreground
 // for none) and whether it is bold, and rows, the text of each row.
 function nativeRun(second, keyBytes) {

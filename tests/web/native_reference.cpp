@@ -20,13 +20,10 @@
 // the sequences number it (ESC [ 3 n m is n, ESC [ 9 n m is 8 + n: the order
 // of web/palette.json, so 11 is bright yellow), or null for the terminal's
 // default foreground; BOLD true or false. The screen is 80 columns wide and
-// has no bottom. Trimming: each row ends at its last cell whose character is
-// not a space (trailing spaces, written or not, are dropped: a space shows
-// nothing of its colour); rows after the last row that keeps a cell are
-// dropped; a row with no cell before it stays, as []; a cell never written
-// before a row's last is a space, null, false. Bytes the reader does not take
-// (anything but printable ASCII, CR, LF and SGR foreground and weight
-// sequences) fail the run with a message.
+// has no bottom, and its rows are trimmed as screen_rows trims them (its
+// header says how); a row with no cell before it stays, as []. Bytes the
+// reader does not take (anything but printable ASCII, CR, LF and SGR
+// foreground and weight sequences) fail the run with a message.
 //
 //   native_reference sequences
 //

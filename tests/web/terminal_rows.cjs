@@ -9,9 +9,9 @@
 // them, each { text, element } (with cells, also its cells, each
 // { character, colour, weight }: the colour as "#rrggbb", the weight as the
 // style's). A no-break space reads as a space. The rows are trimmed as the
-// native reference's screen is (native_reference.cpp): each row ends at its
-// last character that is not a space, and the rows after the last that keeps
-// one are dropped.
+// screen model trims the native program's (terminal_runner/screen.hpp's
+// screen_rows): each row ends at its last character that is not a space, and
+// the rows after the last that keeps one are dropped.
 function installRowReader() {
     const hex = (rgb) =>
         "#" +
