@@ -33,14 +33,22 @@ export default [
     // on an import no module exports), so that a name one takes from another
     // without importing it is an undefined name here. What they take from
     // the page's other parts is named: Emscripten's script's createBubblesort,
-    // and the Terminal class, theme and WebAssembly make_page.mjs adds.
+    // and the Terminal class, theme, table's geometry and WebAssembly
+    // make_page.mjs adds.
     {
         files: ["web/*.js"],
         languageOptions: { sourceType: "module", globals: globals.browser },
     },
     {
         files: ["web/terminal.js"],
-        languageOptions: { globals: { Terminal: "readonly", kTheme: "readonly" } },
+        languageOptions: {
+            globals: {
+                Terminal: "readonly",
+                kTheme: "readonly",
+                kRowWidth: "readonly",
+                kTableRows: "readonly",
+            },
+        },
     },
     {
         files: ["web/start.js"],

@@ -6,39 +6,32 @@
 // writes, with no program. Both are loaded in pairs (alternately which
 // first), each anew with the clock pinned to second 1, and timed from the
 // start of the navigation to the table's last row shown (in the DOM the
-// terminal draws). Chromium and Firefox load them from disk in a fresh tab,
-// the phone as Chromium's mobile emulation (three device pixels a pixel,
-// touch) and Firefox's window of that size; WebKit, which WebDriver classic
-// drives without preload scripts, loads them from 127.0.0.1 with the timing
-// script before their own, the phone in a frame of its size, as its window
-// cannot be that narrow.
+// terminal draws, read by the tests' one reader of its rows). The pages are
+// opened through the web tests' drivers (tests/web/driver.cjs), as the tests
+// open them, so that a screen is the same screen in both: a phone is a phone's
+// viewport at three device pixels a pixel with a touch screen in Chromium
+// and Firefox, and in WebKit, whose window cannot be that narrow, a frame of
+// its size.
 //
-//   node web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR LOADS
+//   node web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR GEOMETRY_JS LOADS
 //
 // First one load of PAGE records what the program writes; FLOOR_OUT is made
-// from it (web/make_page.mjs --floor). The table's last row, which each load
+// from it (web/make_page.mjs --floor, with the page's build's GEOMETRY_JS). The table's last row, which each load
 // waits for, is the native program's screen's (BUBBLESORT_NATIVE_REFERENCE
-// names the tests' native_reference, whose cells mode prints it). Then LOADS pairs are timed in each
-// engine and screen, and the medians, the median of the pair-by-pair ratios,
-// and where the page's time goes (the page's own marks, from its load's
-// start) are printed, with the pages' sizes gzipped. measure prints each
-// figure beside its target and whether it is met, and last whether every
-// one is; try, a few loads only to show that the benchmark still works,
-// judges nothing.
+// names the tests' native_reference, which prints it). Then LOADS pairs are
+// timed in each engine and screen, and the medians, the median of the
+// pair-by-pair ratios, and where the page's time goes (the page's own marks,
+// from its load's start) are printed, with the pages' sizes gzipped. measure
+// prints each figure beside its target and whether it is met, and last
+// whether every one is; try, a few loads only to show that the benchmark
+// still works, judges nothing.
 "use strict";
 const { execFileSync } = require("node:child_process");
 const { writeFileSync } = require("node:fs");
 const { join } = require("node:path");
-const { pathToFileURL } = require("node:url");
-const {
-    launch,
-    newTab,
-    load,
-    recordPage,
-    serve,
-    statusReads,
-} = require("../tests/web/browser.cjs");
-const { startWebKit, Tab } = require("../tests/web/webkit.cjs");
+const { kDrivers } = require("../tests/web/driver.cjs");
+const { tableOf } = require("../tests/web/native.cjs");
+const { kDesktop, recordOf, statusReads } = require("../tests/web/page.cjs");
 
 const kSizeTarget = 100 * 1024; // bytes, gzipped: 100 KiB
 const kTimeTarget = 1.2; // the page's time over the floor's, at most
@@ -50,7 +43,8 @@ const kTimeTarget = 1.2; // the page's time over the floor's, at most
 // (programStart), the program ready to start (instantiated: once the page's
 // script has run, the terminal's code and the terminal's opening), its first
 // write (firstWrite), and the table's last row (lastRow) in the terminal's
-// rows (lastRowShown).
+// rows (lastRowShown), as the one reader of them (window.bubblesortRows,
+// which the driver puts in the page before this) reads them.
 function markTimes(lastRow) {
     const times = {};
     window.bubblesortTimes = times;
@@ -79,16 +73,9 @@ function markTimes(lastRow) {
         });
     }
     new MutationObserver((mutations, observer) => {
-        const rows = document.querySelector(".xterm-rows");
-        if (!rows) {
-            return;
-        }
-        for (const row of rows.children) {
-            if (row.textContent.replace(/\u00a0/g, " ").trimEnd() === lastRow) {
-                times.lastRowShown = performance.now();
-                observer.disconnect();
-                return;
-            }
+        if (window.bubblesortRows().some((row) => row.text === lastRow)) {
+            times.lastRowShown = performance.now();
+            observer.disconnect();
         }
     }).observe(document, { subtree: true, childList: true, characterData: true });
 }
@@ -106,16 +93,6 @@ const kScreens = [
     { name: "phone 390x844", width: 390, height: 844, mobile: true },
 ];
 
-// Returns the puppeteer viewport of a screen in engine: Chromium's mobile
-// emulation for a phone; the window's size alone in Firefox.
-function viewportOf(engine, screen) {
-    const viewport = { width: screen.width, height: screen.height };
-    if (engine === "chromium" && screen.mobile) {
-        Object.assign(viewport, { isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
-    }
-    return viewport;
-}
-
 // Returns what the page's marks are, once the last row is shown.
 function readTimes() {
     if (window.bubblesortTimes.lastRowShown === undefined) {
@@ -127,81 +104,33 @@ function readTimes() {
     };
 }
 
-// Returns a loader of pages in Chromium or Firefox (engine): load(which,
-// screen) gives the marks of one load of the page or the floor (which) in a
-// fresh tab with screen's viewport; close() ends the browser.
-async function puppeteerLoader(engine, urls, lastRow) {
-    const started = await launch(engine);
+// Returns a loader of pages in engine's driver: load(which, screen) gives the
+// marks of one load of the page or the floor (which, paths' key) on screen,
+// opened anew as the tests open a page; close() ends the browser.
+async function loaderOf(engine, paths, lastRow) {
+    const driver = await kDrivers[engine]().start(paths.page);
     return {
         async load(which, screen) {
-            const session = await newTab(started.browser, viewportOf(engine, screen));
-            await load(session.tab, urls[which], 1, 0, markTimes, lastRow);
-            await session.tab.waitForFunction(
-                () => window.bubblesortTimes.lastRowShown !== undefined,
-                { timeout: 30000, polling: 10 },
-            );
-            const times = await session.tab.evaluate(readTimes);
-            if (session.errors.length > 0) {
-                throw new Error(
-                    `${urls[which]} wrote errors to the console: ${session.errors.join("; ")}`,
-                );
-            }
-            await session.tab.close();
-            return times;
-        },
-        close: () => started.close(),
-    };
-}
-
-// Returns a loader of pages in WebKit's MiniBrowser, as puppeteerLoader's:
-// each page served on 127.0.0.1 with the clock pinned and the timing script
-// before its own, loaded in the one window (a blank page between loads) or,
-// for a phone, in a frame of the phone's size of a host page.
-async function webkitLoader(paths, lastRow) {
-    const webkit = await startWebKit();
-    const tab = new Tab(webkit);
-    const before = `(${recordPage})(1000, null);(${markTimes})(${JSON.stringify(lastRow)});`;
-    const servers = {};
-    const phone = kScreens.find((screen) => screen.mobile);
-    for (const which of Object.keys(paths)) {
-        servers[which] = await serve(paths[which], {
-            before,
-            frame: { width: phone.width, height: phone.height, sandbox: false },
-        });
-    }
-    await tab.resize(1400, 1150);
-    let windowed = null;
-    return {
-        async load(which, screen) {
-            if (!screen.mobile && windowed !== screen.name) {
-                await tab.resize(screen.width, screen.height);
-                windowed = screen.name;
-            } else if (screen.mobile && windowed !== null) {
-                await tab.resize(1400, 1150);
-                windowed = null;
-            }
-            await tab.goto("about:blank");
-            await tab.goto(servers[which].url(screen.mobile ? "host.html" : "bubblesort.html"));
-            if (screen.mobile) {
-                await tab.intoFrame();
-            }
-            await tab.waitFor(
-                `() => window.bubblesortTimes?.lastRowShown !== undefined`,
+            await driver.open({
+                page: paths[which],
+                screen,
+                before: { fn: markTimes, arg: lastRow },
+            });
+            await driver.waitFor(
+                () => window.bubblesortTimes?.lastRowShown !== undefined,
                 [],
                 30000,
             );
-            const times = await tab.evaluate(readTimes);
-            if (screen.mobile) {
-                await tab.top();
+            const times = await driver.evaluate(readTimes);
+            const { errors } = await driver.said();
+            if (errors.length > 0) {
+                throw new Error(
+                    `${paths[which]} wrote errors to the console: ${errors.join("; ")}`,
+                );
             }
             return times;
         },
-        async close() {
-            for (const server of Object.values(servers)) {
-                await server.close();
-            }
-            await webkit.close();
-        },
+        close: () => driver.close(),
     };
 }
 
@@ -231,28 +160,28 @@ async function pairedLoads(loader, screen, loads) {
 // Records the program's bytes, makes the floor from them, times the paired
 // loads in each engine and screen and prints the figures.
 async function main() {
-    const [mode, pagePath, floorPath, xtermDir, webDir, loadsText] = process.argv.slice(2);
+    const [mode, pagePath, floorPath, xtermDir, webDir, geometryProgram, loadsText] =
+        process.argv.slice(2);
     const loads = Number(loadsText);
     if (
         !["measure", "try"].includes(mode) ||
         !(loads >= 1) ||
-        !webDir ||
+        !geometryProgram ||
         !process.env.BUBBLESORT_NATIVE_REFERENCE
     ) {
         console.error(
-            "usage: web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR LOADS",
+            "usage: web_benchmark.cjs measure|try PAGE FLOOR_OUT XTERM_DIR WEB_DIR GEOMETRY_JS LOADS",
         );
         console.error("with BUBBLESORT_NATIVE_REFERENCE set");
         process.exit(2);
     }
     // What the program writes for second 1, recorded from the page itself.
-    const chromium = await launch();
+    const chromium = await kDrivers.chromium().start(pagePath);
     let table;
     try {
-        const first = await newTab(chromium.browser);
-        await load(first.tab, pathToFileURL(pagePath).href, 1);
-        await statusReads(first.tab, /any key to end\.$/); // the program waits
-        const writes = await first.tab.evaluate(() => window.bubblesortRecord.writes);
+        await chromium.open({ screen: kDesktop });
+        await statusReads(chromium, /any key to end\.$/); // the program waits
+        const { writes } = await recordOf(chromium);
         if (writes.length !== 1) {
             throw new Error(`the page wrote ${writes.length} times before the key, not once`);
         }
@@ -269,17 +198,10 @@ async function main() {
         xtermDir,
         webDir,
         bytesFile,
+        geometryProgram,
     ]);
     // The table's last row, as the native program's screen for second 1 has it.
-    const screen = JSON.parse(
-        execFileSync(process.env.BUBBLESORT_NATIVE_REFERENCE, ["cells", "1", "71"], {
-            encoding: "utf8",
-        }),
-    );
-    const lastRow = screen.rows
-        .at(-1)
-        .map(([character]) => character)
-        .join("");
+    const lastRow = tableOf(1).rows.at(-1);
 
     // Gzipped as gzip -9 does it (a static host's precompressed file).
     const gzipped = (path) => execFileSync("gzip", ["-9", "-n", "-c", path]).length;
@@ -295,15 +217,14 @@ async function main() {
     );
 
     const paths = { page: pagePath, floor: floorPath };
-    const urls = { page: pathToFileURL(pagePath).href, floor: pathToFileURL(floorPath).href };
     const engines = [
-        ["Chromium", () => puppeteerLoader("chromium", urls, lastRow)],
-        ["Firefox", () => puppeteerLoader("firefox", urls, lastRow)],
-        ["WebKit", () => webkitLoader(paths, lastRow)],
+        ["Chromium", "chromium"],
+        ["Firefox", "firefox"],
+        ["WebKit", "webkit"],
     ];
     const ms = (value) => `${value.toFixed(1)} ms`;
-    for (const [name, start] of engines) {
-        const loader = await start();
+    for (const [name, engine] of engines) {
+        const loader = await loaderOf(engine, paths, lastRow);
         try {
             for (const screen of kScreens) {
                 const { pageTimes, floorTimes, ratio } = await pairedLoads(loader, screen, loads);

@@ -2,15 +2,21 @@
 // and code from the @xterm/xterm package, the program (Emscripten's script
 // with the WebAssembly inlined) and the page's own scripts, all inlined.
 //
-//   node make_page.mjs OUT XTERM_DIR WEB_DIR PROGRAM_JS
+//   node make_page.mjs OUT XTERM_DIR WEB_DIR PROGRAM_JS GEOMETRY_JS
 //       the program's page, with PROGRAM_JS's WebAssembly (the .wasm beside
 //       it) in programWasm
-//   node make_page.mjs --floor OUT XTERM_DIR WEB_DIR BYTES_FILE
+//   node make_page.mjs --floor OUT XTERM_DIR WEB_DIR BYTES_FILE GEOMETRY_JS
 //       the benchmark's floor: the same page and terminal, no program; one
 //       line of script writes the bytes of BYTES_FILE to the terminal
 //
+// GEOMETRY_JS is page_geometry.cpp built for node, which prints the table's
+// geometry from the program's own header; the page's script is given its row
+// width and rows as kRowWidth and kTableRows, as it is given the palette as
+// kTheme.
+//
 // The result depends on nothing but its inputs, so that it is the same byte
 // for byte from any checkout at any time.
+import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
@@ -24,11 +30,13 @@ const floor = args[0] === "--floor";
 if (floor) {
     args.shift();
 }
-if (args.length !== 4) {
-    console.error("usage: make_page.mjs [--floor] OUT XTERM_DIR WEB_DIR PROGRAM_JS|BYTES_FILE");
+if (args.length !== 5) {
+    console.error(
+        "usage: make_page.mjs [--floor] OUT XTERM_DIR WEB_DIR PROGRAM_JS|BYTES_FILE GEOMETRY_JS",
+    );
     process.exit(2);
 }
-const [out, xtermDir, webDir, input] = args;
+const [out, xtermDir, webDir, input, geometryProgram] = args;
 const read = (path) => readFileSync(path, "utf8");
 
 // Returns JavaScript made safe to stand inside a script element: no "</script"
@@ -115,12 +123,25 @@ function themeScript() {
     return JSON.stringify(theme);
 }
 
+// Returns the table's geometry as the page's script takes it, in
+// JavaScript: the row's width and the table's rows, as the program has them.
+function geometryScript() {
+    const { rowWidth, tableRows } = JSON.parse(
+        execFileSync(process.execPath, [geometryProgram], { encoding: "utf8" }),
+    );
+    if (!Number.isInteger(rowWidth) || !Number.isInteger(tableRows)) {
+        throw new Error("page_geometry printed no row width and rows");
+    }
+    return `const kRowWidth = ${rowWidth};\nconst kTableRows = ${tableRows};`;
+}
+
 // The page's own script: its modules (run.js, which runs the program, and
 // the modules it imports), or, for the floor, the terminal (terminal.js) and
 // one line that writes the bytes, joined into one (joinModules). The
 // terminal's class and the program's WebAssembly come from functions at the
 // end of the script, where they are smaller gzipped.
-const kGiven = ["Terminal", "kTheme", "terminalClass", "programWasm"]; // the script's own names
+// the script's own names
+const kGiven = ["Terminal", "kTheme", "kRowWidth", "kTableRows", "terminalClass", "programWasm"];
 let programScript = "";
 let modules;
 let wasm = "";
@@ -145,6 +166,7 @@ const script = [
     '"use strict";',
     "const Terminal = terminalClass();",
     `const kTheme = ${themeScript()};`,
+    geometryScript(),
     ownScript(modules),
     terminalClass(),
     wasm,

@@ -1,14 +1,14 @@
 // The page's terminal: xterm.js with its DOM renderer, whose text stays in the
 // page to be selected and copied (its rows hidden from a screen reader, which
 // reads table.js's table instead); the console's palette on black (kTheme,
-// made from palette.json when the page is made); 64 columns or more in the
-// largest font up to 16 px that fits, to the window's width where the
+// made from palette.json when the page is made); a row's columns (kRowWidth)
+// or more in the largest font up to 16 px that fits, to the window's width where the
 // browser zooms the page (a fine pointer, or none), to the whole window where
 // pinch zoom does (a touch screen); the keyboard focus taken at load unless the
-// page is in another page's frame. Terminal and kTheme are given by
-// make_page.mjs.
-const kMinColumns = 64; // a row of the table
-const kRows = 22; // the table's 21 rows, and the line the cursor ends on
+// page is in another page's frame. Terminal, kTheme and the table's geometry
+// (kRowWidth, kTableRows, the program's) are given by make_page.mjs.
+const kMinColumns = kRowWidth; // a row of the table
+const kRows = kTableRows + 1; // the table's rows, and the line the cursor ends on
 const kFont = '"DejaVu Sans Mono", "Liberation Mono", Consolas, monospace';
 const kMaxFontSize = 16;
 const kMinFontSize = 4; // the fit goes no smaller, however small the window
@@ -65,7 +65,7 @@ function drawnSize() {
 // The room the terminal was last fitted to.
 let fitted = { width: -1, height: -1 };
 
-// Gives the terminal the largest font, up to 16 px, at which 64 columns fit
+// Gives the terminal the largest font, up to 16 px, at which a row's columns fit
 // the room's width and, on a touch screen, all its rows its height; then as
 // many columns as the room holds. Without a touch screen the browser's zoom
 // enlarges the page by narrowing its room, and the font then follows the
@@ -87,7 +87,7 @@ function fitScreen(measure = false) {
     fitted = { width, height };
     const across = !matchMedia("(pointer: coarse)").matches;
     const fits = (box) => box.width <= width && (across || box.height <= height);
-    // The table's 64 columns as they are drawn now. Where the page has no
+    // The table's columns as they are drawn now. Where the page has no
     // room to draw in yet (a frame hidden at load), nothing is measured: the
     // cells are measured anew, and the columns left as they are.
     const now = drawnSize();

@@ -21,6 +21,8 @@ inline constexpr int kValueRange = 100;
 inline constexpr std::size_t kLabelWidth = 4;
 inline constexpr std::size_t kCellWidth = 3;
 inline constexpr std::size_t kRowWidth = kLabelWidth + kCells * kCellWidth;
+// The table's rows at most: the header, the starting row and one a pass.
+inline constexpr int kTableRows = 2 + kMaxPasses;
 
 // The values being sorted; cell 0 is the table's leftmost column.
 using Row = std::array<std::int8_t, kCells>;

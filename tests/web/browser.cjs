@@ -8,7 +8,7 @@ const { createServer } = require("node:http");
 const { tmpdir } = require("node:os");
 const { delimiter, join } = require("node:path");
 const { accessSync, constants } = require("node:fs");
-const puppeteer = require("puppeteer-core");
+const { installRowReader } = require("./terminal_rows.cjs");
 
 // Returns the Chromium to run: BUBBLESORT_CHROMIUM when set, else the first
 // chromium or chromium-browser on the PATH.
@@ -58,6 +58,8 @@ function firefoxPath() {
 // puppeteer-core. Chromium's sandbox cannot run as root, so as root it runs
 // without.
 async function launch(engine = "chromium", { touch = false } = {}) {
+    // Loaded here, so that asking a driver what it can needs no browser driver.
+    const puppeteer = require("puppeteer-core");
     const profile = mkdtempSync(join(tmpdir(), `bubblesort-${engine}-`));
     let browser;
     if (engine === "firefox") {
@@ -246,7 +248,7 @@ async function newTab(browser, viewport = { width: 1000, height: 700 }) {
 
 // Loads url in tab with the clock pinned to second (whole seconds, plus
 // extraMs within it; null leaves the clock alone), recording the program's
-// writes and keys. then, a function, runs in the page after the recording is
+// writes and keys, with the reader of the terminal's rows. then, a function, runs in the page after the recording is
 // set up, with thenArgument; firstKey, bytes, is read before the first key.
 async function load(
     tab,
@@ -262,40 +264,11 @@ async function load(
         second === null ? null : second * 1000 + extraMs,
         firstKey,
     );
+    await tab.evaluateOnNewDocument(installRowReader);
     if (then) {
         await tab.evaluateOnNewDocument(then, thenArgument);
     }
     await tab.goto(url, { waitUntil: "load" });
 }
 
-// Waits until the line under the terminal reads text (a string or a RegExp),
-// and returns what it reads.
-async function statusReads(tab, text, timeout = 20000) {
-    const pattern =
-        typeof text === "string" ? `^${text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$` : text.source;
-    await tab.waitForFunction(
-        (source) => new RegExp(source).test(document.getElementById("status").textContent),
-        { timeout, polling: 20 },
-        pattern,
-    );
-    return tab.$eval("#status", (element) => element.textContent);
-}
-
-// Runs check until it passes, for a page that settles a frame or more after
-// a change of its room: again every 100 ms, and after timeout_ms fails as the
-// last try did. Errors other than a failed assertion fail at once.
-async function untilHolds(check, timeoutMs = 5000) {
-    const deadline = Date.now() + timeoutMs;
-    for (;;) {
-        try {
-            return await check();
-        } catch (error) {
-            if (error?.code !== "ERR_ASSERTION" || Date.now() > deadline) {
-                throw error;
-            }
-            await new Promise((resolve) => setTimeout(resolve, 100));
-        }
-    }
-}
-
-module.exports = { launch, newTab, load, recordPage, serve, statusReads, untilHolds };
+module.exports = { launch, newTab, load, recordPage, serve };

@@ -1,41 +1,40 @@
 // What the native program does for a given second and key, for the web
-// page's tests to compare with: it runs on a pseudo-terminal with its clock
-// pinned to the second (through run_pinned), the key's bytes are typed once
-// it waits, and what it wrote and its exit status are printed.
+// page's tests and benchmark to compare with: it runs on a pseudo-terminal
+// with its clock pinned to the second (through run_pinned), the key's bytes
+// are typed once it waits, and its exit status, what it wrote and the screen
+// that leaves are printed.
 //
 //   native_reference SECOND KEY_HEX
 //
 // KEY_HEX is the key's bytes in hexadecimal ("71" for q, "1b5b3135" "7e" for
-// F5). Prints one line: the exit status, a space, and every byte the program
-// wrote to the terminal in hexadecimal.
+// F5). Prints one line of JSON:
 //
-//   native_reference cells SECOND KEY_HEX
+//   {"status":STATUS,"bytes":"HEX","rows":[[[CHARACTER,FOREGROUND,BOLD],...],...]}
 //
-// The same run, as a screen shows it, read by the one reader of the
-// program's output (terminal_runner/screen.hpp). Prints one line of JSON:
-//
-//   {"status":STATUS,"rows":[[[CHARACTER,FOREGROUND,BOLD],...],...]}
-//
-// STATUS is the exit status; each row is a screen row from the top, the
-// first the row the program's output began on, its cells from the first
-// column. CHARACTER is a one-character string; FOREGROUND the terminal's
-// colour number 0 to 15 as the sequences number it (ESC [ 3 n m is n,
-// ESC [ 9 n m is 8 + n: the order of web/palette.json, so 11 is bright
-// yellow), or null for the terminal's default foreground; BOLD true or
-// false. The screen is 80 columns wide and has no bottom. Trimming: each
-// row ends at its last cell whose character is not a space (trailing
-// spaces, written or not, are dropped: a space shows nothing of its colour);
-// rows after the last row that keeps a cell are dropped; a row with no cell
-// before it stays, as []; a cell never written before a row's last is a
-// space, null, false. Bytes the reader does not take (anything but
-// printable ASCII, CR, LF and SGR foreground and weight sequences) fail the
-// run with a message.
+// STATUS is the exit status; HEX every byte the program wrote to the
+// terminal, two hexadecimal digits a byte; rows the screen, as the one
+// reader of the program's output reads it (terminal_runner/screen.hpp):
+// each row is a screen row from the top, the first the row the program's
+// output began on, its cells from the first column. CHARACTER is a
+// one-character string; FOREGROUND the terminal's colour number 0 to 15 as
+// the sequences number it (ESC [ 3 n m is n, ESC [ 9 n m is 8 + n: the order
+// of web/palette.json, so 11 is bright yellow), or null for the terminal's
+// default foreground; BOLD true or false. The screen is 80 columns wide and
+// has no bottom, and its rows are trimmed as screen_rows trims them (its
+// header says how); a row with no cell before it stays, as []. Bytes the
+// reader does not take (anything but printable ASCII, CR, LF and SGR
+// foreground and weight sequences) fail the run with a message.
 //
 //   native_reference sequences
 //
 // Prints the control sequences the program colours its text with, from
 // console/colour_sequences.hpp, one a line in hexadecimal: palette colours 0
 // to 15, then the default foreground.
+//
+//   native_reference geometry
+//
+// Prints the table's geometry, the screen model's columns, as the page is
+// given it: one line of JSON, whose fields web/page_geometry.hpp describes.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -46,6 +45,7 @@
 #include <vector>
 
 #include "console/colour_sequences.hpp"
+#include "page_geometry.hpp"
 #include "screen.hpp"
 #include "terminal_session.hpp"
 
@@ -96,16 +96,19 @@ int main(int argc, char** argv) {
         print_sequences();
         return 0;
     }
-    const bool cells = args.size() == 3 && args[0] == "cells";
-    if (args.size() != 2 && !cells) {
+    if (args.size() == 1 && args[0] == "geometry") {
+        bubblesort::print_page_geometry();
+        return 0;
+    }
+    if (args.size() != 2) {
         std::fprintf(
             stderr,
-            "usage: native_reference [cells] SECOND KEY_HEX | native_reference sequences\n");
+            "usage: native_reference SECOND KEY_HEX | native_reference sequences|geometry\n");
         return 2;
     }
     try {
-        const std::string& second = args[cells ? 1 : 0];
-        const std::string key = bytes_of(args[cells ? 2 : 1]);
+        const std::string& second = args[0];
+        const std::string key = bytes_of(args[1]);
         SessionOptions options;
         options.program = RUN_PINNED;
         options.arguments = {second, BUBBLESORT_PROGRAM};
@@ -121,13 +124,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "native_reference: the program did not exit after the key\n");
             return 1;
         }
-        if (cells) {
-            const std::string rows = bubblesort::terminal_runner::json_of(
-                bubblesort::terminal_runner::screen_rows(session.output()));
-            std::printf("{\"status\":%d,\"rows\":%s}\n", WEXITSTATUS(*status), rows.c_str());
-        } else {
-            std::printf("%d %s\n", WEXITSTATUS(*status), hex_of(session.output()).c_str());
-        }
+        const std::string rows = bubblesort::terminal_runner::json_of(
+            bubblesort::terminal_runner::screen_rows(session.output()));
+        std::printf("{\"status\":%d,\"bytes\":\"%s\",\"rows\":%s}\n", WEXITSTATUS(*status),
+                    hex_of(session.output()).c_str(), rows.c_str());
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "native_reference: %s\n", error.what());

@@ -1,53 +1,66 @@
-// Runs one of the web page's cases (cases.cjs) in one engine:
+// Runs one of the web page's cases (cases.cjs) in one engine, or lists them:
 //
 //   node page_test.cjs ENGINE CASE [SECOND]
+//   node page_test.cjs --list
 //
 // ENGINE is chromium or firefox (headless, puppeteer_driver.cjs) or webkit
-// (the MiniBrowser on an Xvfb display of its own, webdriver_driver.cjs); CASE
-// one of cases.cjs's, table with the SECOND its clock is pinned to.
-// BUBBLESORT_PAGE names the page and BUBBLESORT_NATIVE_REFERENCE the tool that
-// runs the native program (native_reference.cpp); puppeteer-core comes from
-// NODE_PATH, WebKit's MiniBrowser from BUBBLESORT_MINIBROWSER. A case the
-// engine cannot drive prints why and exits with 77, which CTest reports as
-// skipped.
+// (the MiniBrowser on an Xvfb display of its own, webkit_driver.cjs); CASE
+// one of cases.cjs's, with the SECOND its clock is pinned to where it takes
+// one. BUBBLESORT_PAGE names the page and BUBBLESORT_NATIVE_REFERENCE the
+// tool that runs the native program (native_reference.cpp); puppeteer-core
+// comes from NODE_PATH, WebKit's MiniBrowser from BUBBLESORT_MINIBROWSER. A
+// case the engine cannot drive prints why and exits with 77, which CTest
+// reports as skipped. Every case ends with the quiet check (page.cjs's
+// checkQuiet). --list prints each run of each case, one a line: its name
+// and, for a case run at given seconds, the second.
 "use strict";
-const { kCases, kLimits } = require("./cases.cjs");
+const { kCases } = require("./cases.cjs");
+const { kDrivers } = require("./driver.cjs");
+const { checkQuiet } = require("./page.cjs");
 
-// Starts the engine's driver for the page at pagePath.
-async function startDriver(engine, pagePath) {
-    if (engine === "webkit") {
-        const { WebDriverDriver } = require("./webdriver_driver.cjs");
-        return WebDriverDriver.start(pagePath);
-    }
-    const { PuppeteerDriver } = require("./puppeteer_driver.cjs");
-    return PuppeteerDriver.start(engine, pagePath);
+function usage() {
+    console.error(
+        `usage: page_test.cjs ${Object.keys(kDrivers).join("|")} ` +
+            `${kCases.map((c) => c.name).join("|")} [SECOND]`,
+    );
+    console.error("       page_test.cjs --list");
+    console.error("with BUBBLESORT_PAGE and BUBBLESORT_NATIVE_REFERENCE set");
+    process.exit(2);
 }
 
 async function main() {
-    const [engine, what, argument] = process.argv.slice(2);
+    const args = process.argv.slice(2);
+    if (args.length === 1 && args[0] === "--list") {
+        for (const { name, seconds } of kCases) {
+            for (const second of seconds ?? [null]) {
+                console.log(second === null ? name : `${name} ${second}`);
+            }
+        }
+        return;
+    }
+    const [engine, what, argument] = args;
+    const found = kCases.find((c) => c.name === what);
     if (
-        !kLimits[engine] ||
-        !kCases[what] ||
+        !Object.hasOwn(kDrivers, engine) ||
+        !found ||
+        args.length !== (found.seconds ? 3 : 2) ||
+        (found.seconds && !/^\d+$/.test(argument)) ||
         !process.env.BUBBLESORT_PAGE ||
         !process.env.BUBBLESORT_NATIVE_REFERENCE ||
-        (engine === "webkit" && !process.env.BUBBLESORT_MINIBROWSER) ||
-        (what === "table" && !/^\d+$/.test(argument ?? ""))
+        (engine === "webkit" && !process.env.BUBBLESORT_MINIBROWSER)
     ) {
-        console.error(
-            `usage: page_test.cjs ${Object.keys(kLimits).join("|")} ` +
-                `${Object.keys(kCases).join("|")} [SECOND]`,
-        );
-        console.error("with BUBBLESORT_PAGE and BUBBLESORT_NATIVE_REFERENCE set");
-        process.exit(2);
+        usage();
     }
-    const limit = kLimits[engine][what];
-    if (limit) {
-        console.log(`SKIPPED in ${engine}: ${limit}`);
+    const Engine = kDrivers[engine]();
+    const refused = (found.needs ?? []).find((need) => !Engine.can[need]);
+    if (refused) {
+        console.log(`SKIPPED in ${engine}: ${Engine.why(refused)}`);
         process.exit(77);
     }
-    const driver = await startDriver(engine, process.env.BUBBLESORT_PAGE);
+    const driver = await Engine.start(process.env.BUBBLESORT_PAGE);
     try {
-        await kCases[what](driver, Number(argument));
+        await found.run(driver, argument === undefined ? 1 : Number(argument));
+        await checkQuiet(driver, found.browsersOwn);
     } finally {
         await driver.close();
     }

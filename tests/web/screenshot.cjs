@@ -1,17 +1,19 @@
 // The web page's screenshot, read by its pixels, for the tests of every
-// engine: the regions of the table to look at, found in the page; the
-// pixels of each region counted by colour, in a blank page's canvas; and the
-// counts judged against the colours the native program's bytes give.
+// engine: the regions of the table to look at, found in the page (its rows
+// through the one reader of them, terminal_rows.cjs); the pixels of each
+// region counted by colour, in a blank page's canvas; the counts judged
+// against the colours the native program's bytes give, and by their
+// contrast.
 "use strict";
 const assert = require("node:assert/strict");
 
 // Runs in the page: returns its regions, in the page's pixels, as [name,
-// box] pairs: the first three rows, each split into its label (characters 0
-// to 3) and its values (4 to 63), found from the characters' own boxes, a
+// box] pairs: the first three rows, each split into its label (its first
+// labelWidth characters) and its values (the rest of its rowWidth), found from the characters' own boxes, a
 // pixel in from the row's top and bottom so that nothing of the rows beside
 // them counts; and the terminal's right and bottom edges, where a scroll bar
 // would show.
-function regionsOf() {
+function regionsOf({ labelWidth, rowWidth }) {
     // Returns the box of characters [start, end) of row.
     const boxOf = (row, start, end) => {
         const range = document.createRange();
@@ -30,13 +32,16 @@ function regionsOf() {
         const box = range.getBoundingClientRect();
         return { x: box.x, y: box.y + 1, width: box.width, height: box.height - 2 };
     };
-    const rows = [...document.querySelectorAll(".xterm-rows > div")].slice(0, 3);
+    const rows = window
+        .bubblesortRows()
+        .slice(0, 3)
+        .map((row) => row.element);
     const names = ["header", "start", "pass"];
     const regions = [];
     rows.forEach((row, i) => {
         regions.push(
-            [`${names[i]} label`, boxOf(row, 0, 4)],
-            [`${names[i]} values`, boxOf(row, 4, 64)],
+            [`${names[i]} label`, boxOf(row, 0, labelWidth)],
+            [`${names[i]} values`, boxOf(row, labelWidth, rowWidth)],
         );
     });
     const box = document.getElementById("terminal").getBoundingClientRect();
@@ -98,6 +103,29 @@ function countPixels(regionColours, colours) {
     return result;
 }
 
+// Returns, for each region of coloursIn's counts, how many of its pixels
+// have a contrast with black of at least 3:1, and how many it has in all.
+function countContrasting(regionColours) {
+    const linear = (c) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+    const result = {};
+    for (const [name, found] of Object.entries(regionColours)) {
+        let contrasting = 0;
+        let all = 0;
+        for (const [hex, n] of Object.entries(found)) {
+            const [red, green, blue] = [1, 3, 5].map((i) =>
+                linear(parseInt(hex.slice(i, i + 2), 16) / 255),
+            );
+            const luminance = 0.2126 * red + 0.7152 * green + 0.0722 * blue;
+            if ((luminance + 0.05) / 0.05 >= 3) {
+                contrasting += n;
+            }
+            all += n;
+        }
+        result[name] = { contrasting, all };
+    }
+    return result;
+}
+
 // Fails unless the counts show the header's colour in the header's values
 // and the labels (the header's label column blank), the starting row's in
 // its values, a pass row's in its values, each alone on black, and black
@@ -125,4 +153,4 @@ function judgeScreenshot(counts, [header, start, pass]) {
     }
 }
 
-module.exports = { coloursIn, countPixels, judgeScreenshot, regionsOf };
+module.exports = { coloursIn, countContrasting, countPixels, judgeScreenshot, regionsOf };

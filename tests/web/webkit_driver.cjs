@@ -1,4 +1,4 @@
-// The web page's cases (cases.cjs) driven in WebKit, Safari's engine: the
+// The web page's cases driven in WebKit, Safari's engine: the
 // MiniBrowser of libwebkit2gtk-4.1 on an Xvfb display of its own, over W3C
 // WebDriver classic (webkit.cjs). WebDriver classic has no preload scripts,
 // so the page is always served on 127.0.0.1 with the recording, the error
@@ -8,9 +8,12 @@
 // fetched. The MiniBrowser's window is no narrower than some 450 pixels, so
 // a screen whose width or height (turned) is narrower than that is a frame
 // of the screen's size in a host page; other screens are the window, sized
-// so that its viewport is the screen's.
+// so that its viewport is the screen's. driver.cjs lists the commands; what
+// WebDriver classic cannot give is in WebKitDriver's refusals.
 "use strict";
 const { recordPage, serve } = require("./browser.cjs");
+const { Driver } = require("./driver.cjs");
+const { installRowReader } = require("./terminal_rows.cjs");
 const { keepErrors, sleep, startWebKit, Tab } = require("./webkit.cjs");
 
 // The narrowest viewport the MiniBrowser's window gives, in pixels.
@@ -54,10 +57,25 @@ function pinOnReload() {
     }
 }
 
-class WebDriverDriver {
+class WebKitDriver extends Driver {
+    static engine = "webkit";
+    static refusals = {
+        insertText: "WebDriver classic cannot insert text without a key",
+        compose: "WebDriver classic has no input-method composition",
+        tap: "WebDriver classic's touch pointer reaches WebKitGTK as a mouse, with no touch event",
+        accessibilityTree: "WebDriver classic has no accessibility tree to read",
+        zoom:
+            "WebDriver classic can neither zoom the page nor set its device pixels, and a " +
+            "window of the zoomed room at one device pixel a pixel is not the zoomed page in " +
+            "WebKitGTK, whose cells are whole device pixels",
+        windowFocus:
+            "the MiniBrowser's window, on a display with no window manager, never has the " +
+            "system's focus, and WebKit shows focus (:focus-within) only in a focused window",
+    };
+
     // Starts the MiniBrowser for the page at pagePath.
     static async start(pagePath) {
-        const driver = new WebDriverDriver(await startWebKit(), pagePath);
+        const driver = new WebKitDriver(await startWebKit(), pagePath);
         // What the window has beside its viewport (its bar), measured once.
         await driver.tab.goto("about:blank");
         await driver.tab.resize(1000, 700);
@@ -67,12 +85,13 @@ class WebDriverDriver {
     }
 
     constructor(webkit, pagePath) {
-        this.engine = "webkit";
+        super();
         this.webkit = webkit;
         this.tab = new Tab(webkit);
         this.pagePath = pagePath;
         this.server = null;
         this.framed = false; // the page in a frame of the host page
+        this.shown = false; // a page of the case's shown (not a blank one)
         this.where = "top"; // where WebDriver's commands go: "top" or "frame"
         this.context = "page"; // where the case's commands go: "page" or "host"
     }
@@ -118,9 +137,10 @@ class WebDriverDriver {
         throw new Error(`the window's viewport is ${got[0]}x${got[1]}, not ${width}x${height}`);
     }
 
-    // Loads the page anew, as PuppeteerDriver's open: served with the
-    // recording and before (and csp) ahead of its scripts; host, or a screen
-    // the window cannot be, in a frame of the host page.
+    // Loads the page (or page, another file) anew, as PuppeteerDriver's
+    // open: served with the recording, the row reader and before (and csp)
+    // ahead of its scripts; host, or a screen the window cannot be, in a frame
+    // of the host page. A zoomed screen is refused.
     async open({
         second = 1,
         ms = 0,
@@ -131,12 +151,17 @@ class WebDriverDriver {
         links = false,
         hidden = false,
         screen,
+        page = this.pagePath,
     }) {
+        if (screen.zoom && screen.zoom !== 1) {
+            this.need("zoom");
+        }
+        await this.leavePage();
         await this.closeServer();
         await this.at("top");
         const script =
             `(${keepErrors})();(${recordPage})(${second * 1000 + ms}, ${JSON.stringify(firstKey)});` +
-            `(${pinOnReload})();` +
+            `(${installRowReader})();(${pinOnReload})();` +
             (before ? `(${before.fn})(${JSON.stringify(before.arg ?? null)});` : "");
         // A server of its own each time: a new origin, whose session storage
         // holds no pinning of an earlier page's.
@@ -144,7 +169,7 @@ class WebDriverDriver {
         const small = Math.min(screen.width, screen.height) < kNarrowestWindow;
         const frame = host ? {} : { width: screen.width, height: screen.height, sandbox: false };
         this.framed = host || small;
-        this.server = await serve(this.pagePath, { csp, before: script, frame, links, hidden });
+        this.server = await serve(page, { csp, before: script, frame, links, hidden });
         if (this.framed) {
             await this.tab.resize(kHostWindow.width, kHostWindow.height);
         } else {
@@ -163,13 +188,16 @@ class WebDriverDriver {
             await this.tab.click(box.left + 2, box.bottom - 2);
         }
         this.context = "page";
+        this.shown = true;
         await this.atContext();
     }
 
-    // Whether the page has a touch screen for its pointer on screen: never
-    // (WebDriver classic's touch pointer reaches WebKitGTK as a mouse).
-    touches() {
-        return false;
+    // Keeps what the page said, before the window leaves it.
+    async leavePage() {
+        if (this.shown) {
+            await this.keepSaid();
+            this.shown = false;
+        }
     }
 
     // Runs the script's source in the page (or host) the commands go to, as
@@ -177,11 +205,6 @@ class WebDriverDriver {
     async addScript(source) {
         await this.atContext();
         await this.webkit.call("POST", "/execute/sync", { script: source, args: [] });
-    }
-
-    // WebDriver classic has no accessibility tree to read: null.
-    async accessibilityTree() {
-        return null;
     }
 
     // Sends the commands after it to the host page that frames the page.
@@ -272,18 +295,6 @@ class WebDriverDriver {
         );
     }
 
-    // What WebDriver classic cannot do (cases.cjs's kLimits skips the cases
-    // that need it): text without a key, a composition, a touch.
-    async insertText() {
-        throw new Error("WebDriver classic cannot insert text without a key");
-    }
-    async compose() {
-        throw new Error("WebDriver classic has no input-method composition");
-    }
-    async tap() {
-        throw new Error("WebDriver classic's touch pointer reaches WebKitGTK as a mouse");
-    }
-
     // Returns where the page's frame's content starts in the host's viewport
     // (0, 0 unframed, or for the host's own commands).
     async offset() {
@@ -307,6 +318,7 @@ class WebDriverDriver {
 
     // Reloads the page, its clock pinned to second from then on.
     async reload(second) {
+        await this.leavePage();
         await this.atContext();
         await this.tab.evaluate(
             (ms) => sessionStorage.setItem("bubblesort-pinned", ms),
@@ -315,6 +327,7 @@ class WebDriverDriver {
         await this.at("top");
         await this.tab.reload();
         this.where = "top";
+        this.shown = true;
         await this.atContext();
     }
 
@@ -329,28 +342,26 @@ class WebDriverDriver {
     // page is left for it (the page's own policy allows no image), so the
     // case reads the page before.
     async inBlankPage(fn, ...args) {
+        await this.leavePage();
         await this.at("top");
         await this.tab.goto(this.server.url("blank.html"));
         this.framed = false;
         return this.tab.evaluateAsync(fn, ...args);
     }
 
-    // Returns what the page wrote to the console as errors, its uncaught
-    // errors and the requests its policy refused among them, and as
-    // warnings (the host page has no script).
-    async console() {
+    // What the page wrote to the console as errors, its uncaught errors and
+    // the requests its policy refused among them, and as warnings (the host
+    // page has no script), and every resource the pages fetched (the page's
+    // own file is no resource of its own).
+    async pageSaid() {
+        if (!this.shown) {
+            return super.pageSaid();
+        }
         await this.at(this.framed ? "frame" : "top");
         const kept = await this.tab.evaluate(() => ({
-            errors: window.bubblesortErrors,
-            warnings: window.bubblesortWarnings,
+            errors: window.bubblesortErrors ?? ["the page's keeper of errors never ran"],
+            warnings: window.bubblesortWarnings ?? [],
         }));
-        await this.atContext();
-        return kept;
-    }
-
-    // Returns every resource the pages fetched (the page's own file is no
-    // resource of its own).
-    async requests() {
         const fetched = () => performance.getEntriesByType("resource").map((entry) => entry.name);
         await this.at("top");
         const urls = await this.tab.evaluate(fetched);
@@ -360,7 +371,10 @@ class WebDriverDriver {
         }
         await this.atContext();
         const own = ["host.html", "bubblesort.html"].map((path) => this.server.url(path));
-        return urls.filter((url) => url !== "data:," && !own.includes(url));
+        return {
+            ...kept,
+            requests: urls.filter((url) => url !== "data:," && !own.includes(url)),
+        };
     }
 
     async closeServer() {
@@ -380,4 +394,4 @@ class WebDriverDriver {
     }
 }
 
-module.exports = { WebDriverDriver };
+module.exports = { WebKitDriver };
