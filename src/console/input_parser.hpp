@@ -40,8 +40,8 @@ enum class Form : std::uint8_t {
     string,            // any bytes up to the string terminator ESC \ (or BEL, where it may end one)
 };
 
-// A byte that, after ESC, introduces a sequence; the same byte plus 0x40 is
-// its 8-bit form.
+// A byte that, after ESC, introduces a sequence; the same byte plus
+// kEightBitOffset is its 8-bit form.
 struct Introducer {
     unsigned char byte;
     Form form;
@@ -57,6 +57,13 @@ inline constexpr std::array<Introducer, 7> kIntroducers = {{
     {'^', Form::string, false},            // PM: privacy message
     {'_', Form::string, false},            // APC: application program command
 }};
+
+// An introducer's 8-bit form, and the string terminator's, is its byte after
+// ESC plus this: 0x9B for ESC [, 0x9C for ESC \.
+inline constexpr unsigned char kEightBitOffset = 0x40;
+
+// The byte after ESC that ends a string (ESC \).
+inline constexpr unsigned char kStringTerminator = '\\';
 
 // What a control sequence, or the start of one, is.
 enum class Kind : std::uint8_t {
@@ -114,9 +121,11 @@ inline constexpr std::array<Rule, 9> kFinals = {{
 // The finals of the Linux console's F1 to F5 after ESC [ [.
 inline constexpr Rule kLinuxFunctionKeys = {'A', 'E', Kind::key};
 
-// The parameters of the paste's markers, ended by ~.
+// The paste's markers: control sequences with these parameters and the
+// final byte kPasteFinal, in the form the opening marker's introducer took.
 inline constexpr std::array<unsigned char, 3> kPasteStarts = {'2', '0', '0'};
 inline constexpr std::array<unsigned char, 3> kPasteEnds = {'2', '0', '1'};
+inline constexpr unsigned char kPasteFinal = '~';
 
 }  // namespace catalogue
 
@@ -160,24 +169,28 @@ public:
     ParsedInput parse(const unsigned char* bytes, std::size_t size, Follows follows) noexcept;
 
     // Returns whether a reply or paste has begun and not yet ended.
-    [[nodiscard]] bool inside_reply() const noexcept { return reply_ != Reply::none; }
+    [[nodiscard]] bool inside_reply() const noexcept { return state_.within != Within::nothing; }
 
-    // The kinds of reply the parser can be in the middle of: strings begun by
-    // an 8-bit introducer end at its 8-bit terminator too.
-    enum class Reply : std::uint8_t {
-        none,
-        control_sequence,
-        string,
-        string_ended_by_bell,
-        c1_string,
-        c1_string_ended_by_bell,
-        paste_before_its_key,  // a paste whose first character is still to come
-        paste,                 // a paste whose key has been given
+    // What the parser can be in the middle of.
+    enum class Within : std::uint8_t {
+        nothing,
+        control_sequence,  // a reply's control sequence, up to its final byte
+        string,            // a string, up to its terminator
+        paste_opened,      // a paste whose first character, its key, is still to come
+        paste,             // the rest of a paste whose key has been given
+    };
+
+    // What the parser is in the middle of, and what else ends it than its
+    // usual end.
+    struct State {
+        Within within;
+        bool bell;       // a string: BEL ends it too
+        bool eight_bit;  // begun by an 8-bit introducer: a string ends at the 8-bit
+                         // terminator too, a paste only at the closing marker's 8-bit form
     };
 
 private:
-    Reply reply_ = Reply::none;
-    bool c1_paste_ = false;  // the paste began with the 8-bit CSI, and so ends with it
+    State state_{Within::nothing, false, false};
 };
 
 // What a set of bytes that arrived together, with none to follow, holds:
