@@ -4,78 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "case_name.hpp"
 #include "console/console.hpp"
+#include "timed_key_source.hpp"
 
 namespace bubblesort {
 namespace {
 
 using testing::case_name;
 
-// Bytes that arrive together at a moment, in milliseconds from the start.
-struct Arrival {
-    int at_ms;
-    std::string bytes;
-};
-
-// A source that gives the bytes as they arrive on a clock of its own, and
-// ends (a hang-up) at a moment, or never.
-class TimedBytes final : public KeySource {
-public:
-    TimedBytes(const std::vector<Arrival>& arrivals, std::optional<int> ends_at_ms)
-        : ends_at_ms_(ends_at_ms) {
-        for (const Arrival& arrival : arrivals) {
-            for (const char byte : arrival.bytes) {
-                bytes_.push_back(byte);
-                times_.push_back(arrival.at_ms);
-            }
-        }
-    }
-
-    bool read_byte(unsigned char& byte) noexcept override {
-        if (next_ < bytes_.size()) {
-            now_ = std::max(now_, times_[next_]);
-            byte = static_cast<unsigned char>(bytes_[next_++]);
-            return true;
-        }
-        if (ends_at_ms_) {
-            now_ = std::max(now_, *ends_at_ms_);
-        } else {
-            waited_for_ever_ = true;  // a real read would never return
-        }
-        return false;
-    }
-
-    bool wait_for_byte(int timeout_ms) noexcept override {
-        const std::optional<int> due = next_ < bytes_.size() ? times_[next_] : ends_at_ms_;
-        if (due && *due <= now_ + timeout_ms) {
-            now_ = std::max(now_, *due);
-            return true;
-        }
-        now_ += timeout_ms;
-        return false;
-    }
-
-    // Returns the bytes not read.
-    [[nodiscard]] std::string unread() const { return bytes_.substr(next_); }
-    // Returns the moment of the source's clock.
-    [[nodiscard]] int now() const { return now_; }
-    // Returns whether a read waited for a byte that never comes.
-    [[nodiscard]] bool waited_for_ever() const { return waited_for_ever_; }
-
-private:
-    std::string bytes_;
-    std::vector<int> times_;
-    std::optional<int> ends_at_ms_;
-    std::size_t next_ = 0;
-    int now_ = 0;
-    bool waited_for_ever_ = false;
-};
+using testing::Arrival;
+using testing::TimedKeySource;
 
 constexpr std::optional<int> kNeverEnds = std::nullopt;
 constexpr int kAnyTime = -1;
@@ -93,7 +36,7 @@ class KeyReaderTiming : public ::testing::TestWithParam<TimingCase> {};
 
 TEST_P(KeyReaderTiming, GivesTheCodeAndLeavesOnlyWholeKeys) {
     const TimingCase& c = GetParam();
-    TimedBytes source(c.arrivals, c.ends_at_ms);
+    TimedKeySource source(c.arrivals, c.ends_at_ms);
     const KeyRead read = read_key_press(source);
     EXPECT_EQ(read.code, c.code);
     EXPECT_EQ(source.unread(), c.unread);
