@@ -231,6 +231,18 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"RxvtShiftInsert", {{0, "\x1b[2$q"}}, kNeverEnds, 0, "q"}),
     case_name<TimingCase>);
 
+// The longest key the reader holds whole: Alt with the longest sequence
+// taken for a key.
+INSTANTIATE_TEST_SUITE_P(HeldWhole, KeyReaderTiming,
+                         ::testing::Values(TimingCase{
+                             "AltWithTheLongestKey",
+                             {{0, "\x1b\x1b[" + std::string(29, '1') + "~"}, {40, "q"}},
+                             kNeverEnds,
+                             0,
+                             "q",
+                             0}),
+                         case_name<TimingCase>);
+
 const std::string kLongPaste = "\x1b[200~" + std::string(5000, 'P') + "\x1b[201~";
 
 INSTANTIATE_TEST_SUITE_P(
