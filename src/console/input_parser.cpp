@@ -226,11 +226,27 @@ bool is_report(const unsigned char* bytes, std::size_t size, unsigned char last)
     }
 }
 
+// Returns what a whole control sequence is, its parameters bytes[lead, i)
+// and its final byte bytes[i]. The paste's opening marker begins a paste, to
+// be closed by the marker's form it took; its closing marker, met here
+// outside one, is passed over. An intermediate byte makes it a reply.
+Start whole_sequence(const unsigned char* bytes, std::size_t lead, std::size_t i, bool intermediate,
+                     bool eight_bit) noexcept {
+    const unsigned char* parameters = bytes + lead;
+    const std::size_t count = i - lead;
+    const bool marker = bytes[i] == catalogue::kPasteFinal;
+    if (marker && are(parameters, count, catalogue::kPasteStarts)) {
+        return reply_of(i + 1, {Within::paste_opened, false, eight_bit});
+    }
+    const bool report = intermediate || is_report(parameters, count, bytes[i]) ||
+                        (marker && are(parameters, count, catalogue::kPasteEnds));
+    return {{report ? Parsed::report : Parsed::key, 0, i + 1}};
+}
+
 // Returns the control sequence whose parameters start after ESC [, or after
 // its 8-bit form, up to its final byte. A byte that cannot be part of a
-// sequence ends it just before. The paste's opening marker begins a paste,
-// to be closed by the marker's form it took; its closing marker, met here
-// outside one, is passed over.
+// sequence ends it just before. An intermediate byte makes it a reply, no
+// key, whole or cut short.
 Start parse_control_sequence(const unsigned char* bytes, std::size_t size, bool eight_bit,
                              Follows follows) noexcept {
     const std::size_t lead = lead_of(eight_bit);
@@ -238,18 +254,10 @@ Start parse_control_sequence(const unsigned char* bytes, std::size_t size, bool 
     for (std::size_t i = lead; i < size; ++i) {
         const unsigned char byte = bytes[i];
         if (is_final(byte)) {
-            const unsigned char* parameters = bytes + lead;
-            const std::size_t count = i - lead;
-            const bool marker = byte == catalogue::kPasteFinal;
-            if (marker && are(parameters, count, catalogue::kPasteStarts)) {
-                return reply_of(i + 1, {Within::paste_opened, false, eight_bit});
-            }
-            const bool report = intermediate || is_report(parameters, count, byte) ||
-                                (marker && are(parameters, count, catalogue::kPasteEnds));
-            return {{report ? Parsed::report : Parsed::key, 0, i + 1}};
+            return whole_sequence(bytes, lead, i, intermediate, eight_bit);
         }
         if (!is_parameter_or_intermediate(byte)) {
-            return {{Parsed::key, 0, i}};
+            return {{intermediate ? Parsed::report : Parsed::key, 0, i}};
         }
         if (byte == '$' && !intermediate && all_digits(bytes + lead, i - lead)) {
             return {{Parsed::key, 0, i + 1}};  // rxvt's shifted editing keys: ESC [ 2 $
@@ -258,6 +266,10 @@ Start parse_control_sequence(const unsigned char* bytes, std::size_t size, bool 
         if (i + 1 >= kLongestKeySequence) {
             return reply_of(lead, kReplySequence);  // longer than any key
         }
+    }
+    if (intermediate) {
+        // A reply cut short: when nothing more comes, it has ended.
+        return {follows == Follows::nothing ? ParsedInput{Parsed::report, 0, size} : kNeedMore};
     }
     return cut_short(size, follows);
 }

@@ -97,15 +97,16 @@ inline constexpr std::array<Rule, 3> kAfterCsi = {{
 
 // The final byte of a control sequence, first match counting; any final not
 // listed makes a key. An intermediate byte (0x20 to 0x2F) makes a reply
-// (ESC [ 4 ; 2 $ y), except that digits and then $ are rxvt's Shift with an
-// editing key (ESC [ 2 $); one longer than kLongestKeySequence is a reply
-// too. The lower-case finals that make a reply are only those terminals
-// reply with, and only with parameters; every other sequence with a
-// lower-case final, and these without parameters, is a key: the BSD console's
-// ESC [ e to ESC [ z, ESC [ ` and ESC [ {, rxvt's Shift with an arrow
-// ESC [ a to ESC [ d, the Sun and SCO function keys ESC [ 224 z, the IBM
-// ones ESC [ 001 q, st's Insert ESC [ 4 h and Shift+Insert ESC [ 4 l, and
-// CSI u, keys with modifiers.
+// (ESC [ 4 ; 2 $ y), whole or cut short after it (ESC [ %), except that
+// digits and then $ are rxvt's Shift with an editing key (ESC [ 2 $); one
+// longer than kLongestKeySequence is a reply too. The lower-case finals
+// that make a reply are only those terminals reply with, and only with
+// parameters; every other sequence with a lower-case final, and these
+// without parameters, is a key: the BSD console's ESC [ e to ESC [ z,
+// ESC [ ` and ESC [ {, rxvt's Shift with an arrow ESC [ a to ESC [ d, the
+// Sun and SCO function keys ESC [ 224 z, the IBM ones ESC [ 001 q, st's
+// Insert ESC [ 4 h and Shift+Insert ESC [ 4 l, and CSI u, keys with
+// modifiers.
 inline constexpr std::array<Rule, 9> kFinals = {{
     {'I', 'I', Kind::report_alone},              // focus in; ESC [ 1 ; 5 I is a key
     {'O', 'O', Kind::report_alone},              // focus out

@@ -224,9 +224,9 @@ enum class Form : std::uint8_t {
     mouse_or_focus,     // exactly a mouse or focus report's form: passed over
     lone_control_byte,  // a control byte, a key alone; the rest left for the shell
     private_marker,     // ESC [ and < = > ?, a reply's form: passed over
-    intermediate,       // an intermediate byte, a reply's form: passed over
+    intermediate,       // an intermediate byte, a reply's form, whole or cut short: passed over
     introducer_alone,   // a string's introducer alone: Alt with it, a key after it read with it
-    unfinished,         // a sequence cut short: a key alone, and a key after it its end
+    unfinished,         // a key's sequence cut short: a key alone, and a key after it its end
     key_then_more,      // a shorter key, the rest left for the shell
     broken,             // not what its form says: the manual's rule broken
     other,              // none of the above
@@ -237,9 +237,9 @@ const std::map<Form, const char*> kFormNames = {
     {Form::mouse_or_focus, "a mouse or focus report's form"},
     {Form::lone_control_byte, "a lone control byte, then more"},
     {Form::private_marker, "a private marker's form (a reply's)"},
-    {Form::intermediate, "an intermediate byte's form (a reply's)"},
+    {Form::intermediate, "an intermediate byte's form (a reply's), whole or cut short"},
     {Form::introducer_alone, "a string's introducer alone"},
-    {Form::unfinished, "a sequence cut short"},
+    {Form::unfinished, "a key's sequence cut short"},
     {Form::key_then_more, "a shorter key, then more"},
     {Form::broken, "against the manual's rule for its form"},
     {Form::other, "none of the named forms"},
@@ -298,10 +298,12 @@ Form form_of(const std::string& bytes) {
                                followed.code == first && followed.consumed == 1;
         return alone_key ? Form::lone_control_byte : Form::broken;
     }
+    // An intermediate byte (rxvt's $ after digits aside), then a final byte
+    // or nothing more.
     if (csi_with(bytes, [](const std::string& body) {
             const std::size_t last = body.find_first_not_of("0123456789:;<=>?");
             return last != std::string::npos && body[last] >= 0x20 && body[last] < 0x30 &&
-                   body[last] != '$' && body.back() >= 0x40;
+                   body[last] != '$' && body.back() >= 0x20 && body.back() <= 0x7E;
         })) {
         return passed_over ? Form::intermediate : Form::broken;
     }

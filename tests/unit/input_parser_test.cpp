@@ -282,6 +282,21 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"AltEscapeThenReply", "\x1b\x1b[?1c", kMore, kKey, 0, 2}),
     case_name<InputCase>);
 
+// An intermediate byte makes a control sequence a reply's, whole or cut
+// short: cut short by the pause or by a byte that cannot belong to it, it is
+// a reply that ended, no key. Digits and $ (rxvt's Shift with an editing
+// key) stay a key.
+INSTANTIATE_TEST_SUITE_P(
+    IntermediateCutShort, InputParser,
+    ::testing::Values(InputCase{"Waits", "\x1b[%", kMore, kNeedsMore, 0, 0},
+                      InputCase{"WaitsForThePause", "\x1b[%", kLater, kNeedsMore, 0, 0},
+                      InputCase{"Cut", "\x1b[%", kLast, kReport, 0, 3},
+                      InputCase{"ModeReportCutBeforeItsFinal", "\x1b[4;2$", kLast, kReport, 0, 6},
+                      InputCase{"CutByAControl", "\x1b[1 \r", kMore, kReport, 0, 4},
+                      InputCase{"EightBitCut", "\x9b/", kLast, kReport, 0, 2},
+                      InputCase{"RxvtShiftInsertCut", "\x1b[2$", kLast, kKey, 0, 4}),
+    case_name<InputCase>);
+
 // Sequences of the form a keyboard sends: a lower-case final without
 // parameters, and the function keys that end in z or q with them.
 INSTANTIATE_TEST_SUITE_P(

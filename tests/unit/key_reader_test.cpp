@@ -231,6 +231,16 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"RxvtShiftInsert", {{0, "\x1b[2$q"}}, kNeverEnds, 0, "q"}),
     case_name<TimingCase>);
 
+// A control sequence with an intermediate byte is a reply's form: cut short
+// by the pause it is a reply that ended, and the wait goes on.
+INSTANTIATE_TEST_SUITE_P(
+    IntermediateCutShort, KeyReaderTiming,
+    ::testing::Values(
+        TimingCase{"ThenAKeyLater", {{0, "\x1b[%"}, {1000, "q"}}, kNeverEnds, 'q', ""},
+        TimingCase{"EightBitThenAKeyLater", {{0, "\x9b/"}, {1000, "q"}}, kNeverEnds, 'q', ""},
+        TimingCase{"HangUpInside", {{0, "\x1b[1;2$"}}, 50, kNoInput, ""}),
+    case_name<TimingCase>);
+
 // The longest key the reader holds whole: Alt with the longest sequence
 // taken for a key.
 INSTANTIATE_TEST_SUITE_P(HeldWhole, KeyReaderTiming,
