@@ -390,10 +390,11 @@ Start parse_escape(const unsigned char* bytes, std::size_t size, Follows follows
             if (inner.found.what == Parsed::more_needed) {
                 return {kNeedMore};
             }
-            // Alt with a key; before a report, Alt+Escape, and the report after it.
+            // Alt with a key; before a report or reply, whose ESC it is,
+            // Escape, and the report after it.
             return {inner.found.what == Parsed::key
                         ? ParsedInput{Parsed::key, 0, inner.found.used + 1}
-                        : ParsedInput{Parsed::key, 0, 2}};
+                        : ParsedInput{Parsed::key, kEscape, 1}};
         }
         return {{Parsed::key, 0, 2}};
     }

@@ -17,8 +17,9 @@ namespace bubblesort {
 // U+00FF, 0 above it and for a malformed form (overlong, a surrogate, beyond
 // U+10FFFF) read whole, and a lone byte that starts no character its own
 // code, as an 8-bit terminal sends it. ESC alone is Escape (27); ESC before a
-// key is Alt with it (0), as is ESC before an introducer with nothing after it.
-// Every key that arrives as a sequence has the code 0.
+// key is Alt with it (0), as is ESC before an introducer with nothing after it;
+// ESC before a report or reply is Escape, the report read after it. Every key
+// that arrives as a sequence has the code 0.
 //
 // A C1 control byte that is an introducer's 8-bit form (0x9B for ESC [, 0x8F
 // for ESC O, 0x90 for ESC P, 0x9D for ESC ], and the other strings'), with

@@ -277,9 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
         // byte that cannot belong to it.
         InputCase{"ReplyCutByAControl", "\x1b[?1\x03", kMore, kReport, 0, 4},
         InputCase{"ReplyCut", "\x1b[?1;2", kLast, kReport, 0, 6},
-        // Alt+Escape before a report: the report is read after it.
-        InputCase{"AltEscapeThenFocus", "\x1b\x1b[I", kMore, kKey, 0, 2},
-        InputCase{"AltEscapeThenReply", "\x1b\x1b[?1c", kMore, kKey, 0, 2}),
+        // Escape before a report, whose ESC is the second: the report is read after it.
+        InputCase{"EscapeThenFocus", "\x1b\x1b[I", kMore, kKey, 27, 1},
+        InputCase{"EscapeThenReply", "\x1b\x1b[?1c", kMore, kKey, 27, 1}),
     case_name<InputCase>);
 
 // An intermediate byte makes a control sequence a reply's, whole or cut

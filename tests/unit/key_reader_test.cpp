@@ -253,6 +253,19 @@ INSTANTIATE_TEST_SUITE_P(HeldWhole, KeyReaderTiming,
                              0}),
                          case_name<TimingCase>);
 
+// Escape with a report or reply right after it: Escape, and the report
+// read whole after it, none of it left for the shell.
+INSTANTIATE_TEST_SUITE_P(
+    EscapeBeforeAReport, KeyReaderTiming,
+    ::testing::Values(
+        TimingCase{"ReplyWithinThePause",
+                   {{0, "\x1b"}, {100, "\x1b[?62c"}, {400, "q"}},
+                   kNeverEnds,
+                   27,
+                   "q"},
+        TimingCase{"FocusInTheSameRead", {{0, "\x1b\x1b[I"}, {400, "q"}}, kNeverEnds, 27, "q"}),
+    case_name<TimingCase>);
+
 const std::string kLongPaste = "\x1b[200~" + std::string(5000, 'P') + "\x1b[201~";
 
 INSTANTIATE_TEST_SUITE_P(
