@@ -31,19 +31,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "console/console.hpp"
 #include "console/input_parser.hpp"
 #include "console/key_reader.hpp"
+#include "timed_key_source.hpp"
 
 namespace {
 
 using bubblesort::Follows;
-using bubblesort::KeySource;
 using bubblesort::kKeyPauseMs;
 using bubblesort::Parsed;
 using bubblesort::ParsedInput;
+using bubblesort::testing::Arrival;
+using bubblesort::testing::TimedKeySource;
 
 constexpr std::size_t kMaxPieceBytes = 16;
 
@@ -185,47 +188,6 @@ void check_paste(const unsigned char* bytes, std::size_t size) {
 // A pause far longer than the key pause, so that a byte after it is on its own.
 constexpr int kLongPauseMs = 10 * kKeyPauseMs;
 
-// The stream's bytes with their arrival times, read by the key reader; it
-// ends (a hang-up) a long pause after its last byte.
-class TimedStream final : public KeySource {
-public:
-    TimedStream(const unsigned char* bytes, const std::vector<long>& times)
-        : bytes_(bytes), times_(times) {}
-
-    bool read_byte(unsigned char& byte) noexcept override {
-        if (next_ == times_.size()) {
-            now_ = std::max(now_, end_time());
-            return false;
-        }
-        now_ = std::max(now_, times_[next_]);
-        byte = bytes_[next_++];
-        return true;
-    }
-
-    bool wait_for_byte(int timeout_ms) noexcept override {
-        const long due = next_ < times_.size() ? times_[next_] : end_time();
-        if (due <= now_ + timeout_ms) {
-            now_ = std::max(now_, due);
-            return true;
-        }
-        now_ += timeout_ms;
-        return false;
-    }
-
-    // Returns how many bytes have been read.
-    [[nodiscard]] std::size_t read() const { return next_; }
-
-private:
-    [[nodiscard]] long end_time() const {
-        return (times_.empty() ? 0 : times_.back()) + kLongPauseMs;
-    }
-
-    const unsigned char* bytes_;
-    const std::vector<long>& times_;
-    std::size_t next_ = 0;
-    long now_ = 0;
-};
-
 // One thing of the stream as the parser finds it: a key or a report.
 struct Item {
     std::size_t end;
@@ -268,22 +230,22 @@ std::vector<Item> items_of(const unsigned char* bytes, std::size_t size,
 // key or report ends, with the code of the first key it read.
 void check_reader(const unsigned char* bytes, std::size_t size, const unsigned char* pieces,
                   std::size_t piece_count) {
-    std::vector<long> times(size);
+    std::vector<Arrival> arrivals;
     std::vector<bool> after_pause(size);
-    long now = 0;
+    int now = 0;
     std::size_t at = 0;
     for (std::size_t turn = 0; at < size; ++turn) {
         const unsigned char piece = piece_count == 0 ? 0 : pieces[turn % piece_count];
-        const std::size_t length = static_cast<std::size_t>(piece % 8U) + 1U;
+        const std::size_t length = std::min(static_cast<std::size_t>(piece % 8U) + 1U, size - at);
         const bool paused = at > 0 && (piece & 0x80U) != 0;
         now += paused ? kLongPauseMs : 0;
-        for (std::size_t i = 0; i < length && at < size; ++i, ++at) {
-            times[at] = now;
-            after_pause[at] = paused && i == 0;
-        }
+        arrivals.push_back({now, std::string(bytes + at, bytes + at + length)});
+        after_pause[at] = paused;
+        at += length;
     }
     const std::vector<Item> items = items_of(bytes, size, after_pause);
-    TimedStream stream(bytes, times);
+    // The input ends (a hang-up) a long pause after its last byte.
+    TimedKeySource stream(arrivals, now + kLongPauseMs);
     std::size_t item = 0;
     for (;;) {
         const std::size_t start = stream.read();

@@ -75,11 +75,16 @@ ParsedInput decode_character(const unsigned char* bytes, std::size_t size,
     return {Parsed::key, have == 1 ? lead : 0, have};
 }
 
-// What a sequence's start makes of the input: what it is, and the reply it
-// begins when it is the start of one.
+using State = InputParser::State;
+using Within = InputParser::Within;
+
+constexpr State kOutside{Within::nothing, false, false};
+
+// What a sequence's start makes of the input: what it is, and the reply or
+// paste it begins when it is the start of one.
 struct Start {
     ParsedInput found;
-    InputParser::Reply opens = InputParser::Reply::none;
+    State opens = kOutside;
 };
 
 // Returns what a prefix of n bytes that may grow no further is, when the
@@ -88,9 +93,18 @@ constexpr Start cut_short(std::size_t n, Follows follows) noexcept {
     return {follows == Follows::nothing ? ParsedInput{Parsed::key, 0, n} : kNeedMore};
 }
 
-// Returns the start of a reply of any length, its first n bytes read.
-constexpr Start reply_of(std::size_t n, InputParser::Reply reply) noexcept {
-    return {{Parsed::reply_part, 0, n}, reply};
+// Returns the start of a reply or paste of any length, its first n bytes read.
+constexpr Start reply_of(std::size_t n, State opens) noexcept {
+    return {{Parsed::reply_part, 0, n}, opens};
+}
+
+// A reply's control sequence, followed to its final byte.
+constexpr State kReplySequence{Within::control_sequence, false, false};
+
+// Returns where the body of a sequence starts: after its introducer's 8-bit
+// form, or after ESC and the introducer.
+constexpr std::size_t lead_of(bool eight_bit) noexcept {
+    return eight_bit ? 1 : 2;
 }
 
 // Returns whether byte is a final byte of a control sequence.
@@ -151,12 +165,10 @@ constexpr const catalogue::Introducer* introducer_of(unsigned char byte) noexcep
     return nullptr;
 }
 
-// The 8-bit form of an introducer is its byte after ESC plus this.
-constexpr unsigned char kC1Offset = 0x40;
-
 // Returns the introducer whose 8-bit form byte is, or nullptr.
 constexpr const catalogue::Introducer* c1_introducer_of(unsigned char byte) noexcept {
-    return byte >= 0x80 && byte <= 0x9F ? introducer_of(byte - kC1Offset) : nullptr;
+    return byte >= 0x80 && byte <= 0x9F ? introducer_of(byte - catalogue::kEightBitOffset)
+                                        : nullptr;
 }
 
 // The parameters of a control sequence read as numbers separated by ';'.
@@ -214,35 +226,50 @@ bool is_report(const unsigned char* bytes, std::size_t size, unsigned char last)
     }
 }
 
-// Returns the control sequence whose parameters start at bytes[lead] (after
-// ESC [, or its 8-bit form), up to its final byte. A byte that cannot be part
-// of a sequence ends it just before. The paste's opening marker begins a
-// paste; its closing marker, met here outside one, is passed over.
-Start parse_control_sequence(const unsigned char* bytes, std::size_t size, std::size_t lead,
+// Returns what a whole control sequence is, its parameters bytes[lead, i)
+// and its final byte bytes[i]. The paste's opening marker begins a paste, to
+// be closed by the marker's form it took; its closing marker, met here
+// outside one, is passed over. An intermediate byte makes it a reply.
+Start whole_sequence(const unsigned char* bytes, std::size_t lead, std::size_t i, bool intermediate,
+                     bool eight_bit) noexcept {
+    const unsigned char* parameters = bytes + lead;
+    const std::size_t count = i - lead;
+    const bool marker = bytes[i] == catalogue::kPasteFinal;
+    if (marker && are(parameters, count, catalogue::kPasteStarts)) {
+        return reply_of(i + 1, {Within::paste_opened, false, eight_bit});
+    }
+    const bool report = intermediate || is_report(parameters, count, bytes[i]) ||
+                        (marker && are(parameters, count, catalogue::kPasteEnds));
+    return {{report ? Parsed::report : Parsed::key, 0, i + 1}};
+}
+
+// Returns the control sequence whose parameters start after ESC [, or after
+// its 8-bit form, up to its final byte. A byte that cannot be part of a
+// sequence ends it just before. An intermediate byte makes it a reply, no
+// key, whole or cut short.
+Start parse_control_sequence(const unsigned char* bytes, std::size_t size, bool eight_bit,
                              Follows follows) noexcept {
+    const std::size_t lead = lead_of(eight_bit);
     bool intermediate = false;
     for (std::size_t i = lead; i < size; ++i) {
         const unsigned char byte = bytes[i];
         if (is_final(byte)) {
-            const unsigned char* parameters = bytes + lead;
-            const std::size_t count = i - lead;
-            if (byte == '~' && are(parameters, count, catalogue::kPasteStarts)) {
-                return reply_of(i + 1, InputParser::Reply::paste_before_its_key);
-            }
-            const bool report = intermediate || is_report(parameters, count, byte) ||
-                                (byte == '~' && are(parameters, count, catalogue::kPasteEnds));
-            return {{report ? Parsed::report : Parsed::key, 0, i + 1}};
+            return whole_sequence(bytes, lead, i, intermediate, eight_bit);
         }
         if (!is_parameter_or_intermediate(byte)) {
-            return {{Parsed::key, 0, i}};
+            return {{intermediate ? Parsed::report : Parsed::key, 0, i}};
         }
         if (byte == '$' && !intermediate && all_digits(bytes + lead, i - lead)) {
             return {{Parsed::key, 0, i + 1}};  // rxvt's shifted editing keys: ESC [ 2 $
         }
         intermediate = intermediate || byte < 0x30;
         if (i + 1 >= kLongestKeySequence) {
-            return reply_of(lead, InputParser::Reply::control_sequence);  // longer than any key
+            return reply_of(lead, kReplySequence);  // longer than any key
         }
+    }
+    if (intermediate) {
+        // A reply cut short: when nothing more comes, it has ended.
+        return {follows == Follows::nothing ? ParsedInput{Parsed::report, 0, size} : kNeedMore};
     }
     return cut_short(size, follows);
 }
@@ -260,7 +287,7 @@ Start parse_single_shift(const unsigned char* bytes, std::size_t size, std::size
             return {{Parsed::key, 0, i}};
         }
         if (i + 1 >= kLongestKeySequence) {
-            return reply_of(lead, InputParser::Reply::control_sequence);  // longer than any key
+            return reply_of(lead, kReplySequence);  // longer than any key
         }
     }
     return cut_short(size, follows);
@@ -289,11 +316,13 @@ Start parse_x10_mouse(const unsigned char* bytes, std::size_t size, std::size_t 
     return {{Parsed::report, 0, report}};
 }
 
-// Returns the CSI key, report or reply whose body starts at bytes[lead], or
-// needs more / gives ESC [ as one key (Alt+[) when it is cut short.
-Start parse_csi(const unsigned char* bytes, std::size_t size, std::size_t lead,
+// Returns the CSI key, report or reply whose body starts after ESC [ or its
+// 8-bit form, or needs more / gives ESC [ as one key (Alt+[) when it is cut
+// short.
+Start parse_csi(const unsigned char* bytes, std::size_t size, bool eight_bit,
                 Follows follows) noexcept {
     using catalogue::Kind;
+    const std::size_t lead = lead_of(eight_bit);
     if (size == lead) {
         return cut_short(lead, follows);
     }
@@ -313,31 +342,22 @@ Start parse_csi(const unsigned char* bytes, std::size_t size, std::size_t lead,
         case Kind::x10_mouse:
             return parse_x10_mouse(bytes, size, lead, follows);
         case Kind::report:
-            return reply_of(lead, InputParser::Reply::control_sequence);
+            return reply_of(lead, kReplySequence);
         default:
-            return parse_control_sequence(bytes, size, lead, follows);
+            return parse_control_sequence(bytes, size, eight_bit, follows);
     }
-}
-
-// Returns the reply a string of introducer is, begun by the introducer's
-// 8-bit form (eight_bit) or by ESC and it: what ends it.
-constexpr InputParser::Reply string_reply(const catalogue::Introducer& introducer,
-                                          bool eight_bit) noexcept {
-    using Reply = InputParser::Reply;
-    if (eight_bit) {
-        return introducer.ended_by_bell ? Reply::c1_string_ended_by_bell : Reply::c1_string;
-    }
-    return introducer.ended_by_bell ? Reply::string_ended_by_bell : Reply::string;
 }
 
 // Returns the CSI or SS3 sequence, or string, that introducer begins at
-// bytes[0], its body starting at bytes[lead]: after ESC and the introducer
-// (lead 2), or after the introducer's 8-bit form (lead 1).
+// bytes[0]: after ESC, or in its 8-bit form (eight_bit). A string ends at
+// its terminator, at BEL where the introducer says so, and at the 8-bit
+// terminator when the introducer came in its 8-bit form.
 Start parse_introduced(const catalogue::Introducer& introducer, const unsigned char* bytes,
-                       std::size_t size, std::size_t lead, Follows follows) noexcept {
+                       std::size_t size, bool eight_bit, Follows follows) noexcept {
+    const std::size_t lead = lead_of(eight_bit);
     switch (introducer.form) {
         case catalogue::Form::control_sequence:
-            return parse_csi(bytes, size, lead, follows);
+            return parse_csi(bytes, size, eight_bit, follows);
         case catalogue::Form::single_shift:
             return parse_single_shift(bytes, size, lead, follows);
         default:
@@ -345,19 +365,18 @@ Start parse_introduced(const catalogue::Introducer& introducer, const unsigned c
             if (size == lead) {
                 return cut_short(lead, follows);
             }
-            return reply_of(lead, string_reply(introducer, lead == 1));
+            return reply_of(lead, {Within::string, introducer.ended_by_bell, eight_bit});
     }
 }
 
 // Returns what starts with ESC at bytes[0].
 Start parse_escape(const unsigned char* bytes, std::size_t size, Follows follows) noexcept {
-    constexpr std::size_t kLead = 2;
     if (size == 1) {
         return {follows == Follows::nothing ? ParsedInput{Parsed::key, kEscape, 1} : kNeedMore};
     }
     const unsigned char second = bytes[1];
     if (const catalogue::Introducer* introducer = introducer_of(second)) {
-        return parse_introduced(*introducer, bytes, size, kLead, follows);
+        return parse_introduced(*introducer, bytes, size, false, follows);
     }
     if (second == kEscape) {
         // Alt+Escape, or Alt with a key that is itself a sequence (ESC ESC [ A).
@@ -367,14 +386,15 @@ Start parse_escape(const unsigned char* bytes, std::size_t size, Follows follows
         const catalogue::Introducer* inner_introducer = introducer_of(bytes[2]);
         if (inner_introducer != nullptr && inner_introducer->form != catalogue::Form::string) {
             const Start inner =
-                parse_introduced(*inner_introducer, bytes + 1, size - 1, kLead, follows);
+                parse_introduced(*inner_introducer, bytes + 1, size - 1, false, follows);
             if (inner.found.what == Parsed::more_needed) {
                 return {kNeedMore};
             }
-            // Alt with a key; before a report, Alt+Escape, and the report after it.
+            // Alt with a key; before a report or reply, whose ESC it is,
+            // Escape, and the report after it.
             return {inner.found.what == Parsed::key
                         ? ParsedInput{Parsed::key, 0, inner.found.used + 1}
-                        : ParsedInput{Parsed::key, 0, 2}};
+                        : ParsedInput{Parsed::key, kEscape, 1}};
         }
         return {{Parsed::key, 0, 2}};
     }
@@ -396,7 +416,7 @@ Start parse_c1(const catalogue::Introducer& introducer, const unsigned char* byt
     if (bytes[1] < 0x20 || bytes[1] > 0x7E) {
         return {alone};
     }
-    return parse_introduced(introducer, bytes, size, 1, follows);
+    return parse_introduced(introducer, bytes, size, true, follows);
 }
 
 // Returns what starts at bytes[0], outside any reply.
@@ -408,6 +428,12 @@ Start parse_start(const unsigned char* bytes, std::size_t size, Follows follows)
         return parse_c1(*introducer, bytes, size, follows);
     }
     return {decode_character(bytes, size, follows != Follows::nothing)};
+}
+
+// Returns what all of bytes[0, size) are, in the middle of a reply or
+// paste: a report that ends it when nothing follows, else a part of it.
+constexpr ParsedInput all_of(std::size_t size, Follows follows) noexcept {
+    return {follows == Follows::nothing ? Parsed::report : Parsed::reply_part, 0, size};
 }
 
 // Returns how far bytes[from, size) carry a control sequence's body: up to
@@ -423,56 +449,75 @@ ParsedInput follow_sequence(const unsigned char* bytes, std::size_t from, std::s
             return {Parsed::report, 0, i + 1};
         }
     }
-    return {follows == Follows::nothing ? Parsed::report : Parsed::reply_part, 0, size};
+    return all_of(size, follows);
 }
 
-// How a string ends.
-struct StringEnd {
-    bool bell;       // BEL ends it too
-    bool eight_bit;  // the 8-bit terminator 0x9C ends it too
-};
-
 // Returns how far bytes[from, size) carry a string: up to its terminator ESC
-// \, or BEL or the 8-bit terminator where they end it. An ESC with anything
-// else after it ends the string and begins what follows; cut short after its
-// ESC, the ESC was its end.
+// \, or BEL or the 8-bit terminator where state says they end it. An ESC
+// with anything else after it ends the string and begins what follows; cut
+// short after its ESC, the ESC was its end.
 ParsedInput follow_string(const unsigned char* bytes, std::size_t from, std::size_t size,
-                          StringEnd end, Follows follows) noexcept {
+                          State state, Follows follows) noexcept {
     constexpr unsigned char kBell = 0x07;
-    constexpr unsigned char kStringTerminator = 0x9C;
+    constexpr unsigned char kEightBitTerminator =
+        catalogue::kStringTerminator + catalogue::kEightBitOffset;
     for (std::size_t i = from; i < size; ++i) {
         const unsigned char byte = bytes[i];
         if (byte == kEscape) {
             if (i + 1 < size) {
-                return {Parsed::report, 0, bytes[i + 1] == '\\' ? i + 2 : i};
+                const bool terminator = bytes[i + 1] == catalogue::kStringTerminator;
+                return {Parsed::report, 0, terminator ? i + 2 : i};
             }
             return follows == Follows::nothing ? ParsedInput{Parsed::report, 0, i + 1}
                                                : ParsedInput{Parsed::reply_part, 0, i};
         }
-        if ((byte == kBell && end.bell) || (byte == kStringTerminator && end.eight_bit)) {
+        if ((byte == kBell && state.bell) || (byte == kEightBitTerminator && state.eight_bit)) {
             return {Parsed::report, 0, i + 1};
         }
     }
-    return {follows == Follows::nothing ? Parsed::report : Parsed::reply_part, 0, size};
+    return all_of(size, follows);
 }
 
-// The closing marker of a paste, ESC [ 201 ~, or with the 8-bit CSI.
-constexpr std::size_t kClosingMarker = 6;
-constexpr std::array<unsigned char, kClosingMarker> kClosing = {kEscape, '[', '2', '0', '1', '~'};
-constexpr unsigned char kCsi8 = '[' + kC1Offset;
+// The byte that introduces a control sequence after ESC, as the catalogue
+// has it: the paste's markers are control sequences.
+constexpr unsigned char csi_byte() noexcept {
+    for (const catalogue::Introducer& introducer : catalogue::kIntroducers) {
+        if (introducer.form == catalogue::Form::control_sequence) {
+            return introducer.byte;
+        }
+    }
+    return 0;
+}
+
+// Returns the length of the paste's closing marker, in the 8-bit form of
+// its introducer or the 7-bit one.
+constexpr std::size_t closing_marker_length(bool eight_bit) noexcept {
+    return lead_of(eight_bit) + catalogue::kPasteEnds.size() + 1;
+}
+
+// Returns byte n of the paste's closing marker: its introducer (ESC [ or the
+// 8-bit CSI), the parameters kPasteEnds and the final byte.
+constexpr unsigned char closing_marker_byte(std::size_t n, bool eight_bit) noexcept {
+    const std::size_t lead = lead_of(eight_bit);
+    if (n < lead) {
+        if (eight_bit) {
+            return csi_byte() + catalogue::kEightBitOffset;
+        }
+        return n == 0 ? kEscape : csi_byte();
+    }
+    return n - lead < catalogue::kPasteEnds.size() ? catalogue::kPasteEnds[n - lead]
+                                                   : catalogue::kPasteFinal;
+}
 
 // Returns how many bytes of the closing marker bytes[at, size) begin with:
 // all of it, or fewer when the bytes end within it; 0 when they hold
 // something else.
 std::size_t closing_marker_at(const unsigned char* bytes, std::size_t at, std::size_t size,
                               bool eight_bit) noexcept {
-    const std::size_t skip = eight_bit ? 1 : 0;  // the 8-bit CSI stands for ESC [
-    if (bytes[at] != (eight_bit ? kCsi8 : kEscape)) {
-        return 0;
-    }
-    std::size_t n = 1;
-    while (n + skip < kClosingMarker && at + n < size) {
-        if (bytes[at + n] != kClosing[n + skip]) {
+    const std::size_t length = closing_marker_length(eight_bit);
+    std::size_t n = 0;
+    while (n < length && at + n < size) {
+        if (bytes[at + n] != closing_marker_byte(n, eight_bit)) {
             return 0;
         }
         ++n;
@@ -480,48 +525,81 @@ std::size_t closing_marker_at(const unsigned char* bytes, std::size_t at, std::s
     return n;
 }
 
-// Returns how far bytes[from, size) carry a paste: to the end of its closing
-// marker, read whole however long the paste. Before its key, the paste's
-// first character is that key, with its code; an empty paste is none. With
+// What the first step into a paste finds, and what the parser is in the
+// middle of after it.
+struct Step {
+    ParsedInput found;
+    Within next;
+};
+
+// Returns what bytes[from, size), right after a paste's opening marker, are:
+// the paste's key, its first character with that character's code, after
+// which the rest of the paste is to come; or the closing marker, an empty
+// paste, which is none. With nothing more to come, the paste is taken as
+// ended, and so is a closing marker cut short.
+Step paste_key(const unsigned char* bytes, std::size_t from, std::size_t size, bool eight_bit,
+               Follows follows) noexcept {
+    const Step ended{{Parsed::report, 0, size}, Within::nothing};
+    if (from == size) {
+        return follows == Follows::nothing
+                   ? ended
+                   : Step{{Parsed::reply_part, 0, size}, Within::paste_opened};
+    }
+    const std::size_t closing = closing_marker_at(bytes, from, size, eight_bit);
+    if (closing == closing_marker_length(eight_bit)) {
+        return {{Parsed::report, 0, from + closing}, Within::nothing};  // an empty paste: no key
+    }
+    if (closing > 0) {
+        return follows == Follows::nothing ? ended : Step{kNeedMore, Within::paste_opened};
+    }
+    const ParsedInput character =
+        bytes[from] == kEscape
+            ? ParsedInput{Parsed::key, kEscape, 1}
+            : decode_character(bytes + from, size - from, follows != Follows::nothing);
+    if (character.what == Parsed::more_needed) {
+        return {kNeedMore, Within::paste_opened};
+    }
+    return {{Parsed::key, character.code, from + character.used}, Within::paste};
+}
+
+// Returns how far bytes[from, size) carry the rest of a paste after its key:
+// to the end of its closing marker, read whole however long the paste. With
 // nothing more to come, the paste is taken as ended, and so is a closing
 // marker cut short.
 ParsedInput follow_paste(const unsigned char* bytes, std::size_t from, std::size_t size,
-                         bool before_its_key, bool eight_bit, Follows follows) noexcept {
-    const std::size_t marker = kClosingMarker - (eight_bit ? 1 : 0);
-    const ParsedInput all{follows == Follows::nothing ? Parsed::report : Parsed::reply_part, 0,
-                          size};
-    if (before_its_key) {
-        if (from == size) {
-            return all;
-        }
-        const std::size_t closing = closing_marker_at(bytes, from, size, eight_bit);
-        if (closing == marker) {
-            return {Parsed::report, 0, from + closing};  // an empty paste: no key
-        }
-        if (closing > 0) {
-            return follows == Follows::nothing ? ParsedInput{Parsed::report, 0, size} : kNeedMore;
-        }
-        const ParsedInput character =
-            bytes[from] == kEscape
-                ? ParsedInput{Parsed::key, kEscape, 1}
-                : decode_character(bytes + from, size - from, follows != Follows::nothing);
-        if (character.what == Parsed::more_needed) {
-            return kNeedMore;
-        }
-        return {Parsed::key, character.code, from + character.used};
-    }
+                         bool eight_bit, Follows follows) noexcept {
     for (std::size_t i = from; i < size; ++i) {
         const std::size_t closing = closing_marker_at(bytes, i, size, eight_bit);
-        if (closing == marker) {
+        if (closing == closing_marker_length(eight_bit)) {
             return {Parsed::report, 0, i + closing};
         }
         if (closing > 0) {
             // The bytes end within what may be the marker: hold them back.
-            return follows == Follows::nothing ? ParsedInput{Parsed::report, 0, size}
-                                               : ParsedInput{Parsed::reply_part, 0, i};
+            return all_of(follows == Follows::nothing ? size : i, follows);
         }
     }
-    return all;
+    return all_of(size, follows);
+}
+
+// Returns the step through bytes[from, size) in the middle of what state
+// says. A reply, or the rest of a paste, is ended by a report and goes on
+// otherwise; the paste's first step says where it goes.
+Step follow(State state, const unsigned char* bytes, std::size_t from, std::size_t size,
+            Follows follows) noexcept {
+    ParsedInput found{};
+    switch (state.within) {
+        case Within::paste_opened:
+            return paste_key(bytes, from, size, state.eight_bit, follows);
+        case Within::control_sequence:
+            found = follow_sequence(bytes, from, size, follows);
+            break;
+        case Within::string:
+            found = follow_string(bytes, from, size, state, follows);
+            break;
+        default:
+            found = follow_paste(bytes, from, size, state.eight_bit, follows);
+    }
+    return {found, found.what == Parsed::report ? Within::nothing : state.within};
 }
 
 }  // namespace
@@ -529,46 +607,27 @@ ParsedInput follow_paste(const unsigned char* bytes, std::size_t from, std::size
 ParsedInput InputParser::parse(const unsigned char* bytes, std::size_t size,
                                Follows follows) noexcept {
     std::size_t from = 0;
-    if (reply_ == Reply::none) {
+    if (state_.within == Within::nothing) {
         if (size == 0) {
             return kNeedMore;
         }
         const Start start = parse_start(bytes, size, follows);
-        if (start.opens == Reply::none) {
+        if (start.opens.within == Within::nothing) {
             return start.found;
         }
-        reply_ = start.opens;
-        c1_paste_ = bytes[0] != kEscape;
+        state_ = start.opens;
         from = start.found.used;
     }
-    ParsedInput found{};
-    switch (reply_) {
-        case Reply::control_sequence:
-            found = follow_sequence(bytes, from, size, follows);
-            break;
-        case Reply::paste_before_its_key:
-        case Reply::paste:
-            found = follow_paste(bytes, from, size, reply_ == Reply::paste_before_its_key,
-                                 c1_paste_, follows);
-            break;
-        default: {
-            const StringEnd end{
-                reply_ == Reply::string_ended_by_bell || reply_ == Reply::c1_string_ended_by_bell,
-                reply_ == Reply::c1_string || reply_ == Reply::c1_string_ended_by_bell};
-            found = follow_string(bytes, from, size, end, follows);
-        }
+    const Step step = follow(state_, bytes, from, size, follows);
+    // Needing more for what these bytes began, it begins again when they are
+    // given again with more.
+    const bool again = step.found.what == Parsed::more_needed && from > 0;
+    if (again || step.next == Within::nothing) {
+        state_ = kOutside;
+    } else {
+        state_.within = step.next;
     }
-    // A report ends the reply. Needing more for what these bytes began, it
-    // begins again when they are given again with more. After a paste's
-    // key, the rest of the paste is passed over.
-    const bool ended =
-        found.what == Parsed::report || (found.what == Parsed::more_needed && from > 0);
-    if (ended) {
-        reply_ = Reply::none;
-    } else if (found.what == Parsed::key) {
-        reply_ = Reply::paste;
-    }
-    return found;
+    return step.found;
 }
 
 KeyInBytes key_in(const unsigned char* bytes, std::size_t size) noexcept {

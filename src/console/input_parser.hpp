@@ -17,8 +17,9 @@ namespace bubblesort {
 // U+00FF, 0 above it and for a malformed form (overlong, a surrogate, beyond
 // U+10FFFF) read whole, and a lone byte that starts no character its own
 // code, as an 8-bit terminal sends it. ESC alone is Escape (27); ESC before a
-// key is Alt with it (0), as is ESC before an introducer with nothing after it.
-// Every key that arrives as a sequence has the code 0.
+// key is Alt with it (0), as is ESC before an introducer with nothing after it;
+// ESC before a report or reply is Escape, the report read after it. Every key
+// that arrives as a sequence has the code 0.
 //
 // A C1 control byte that is an introducer's 8-bit form (0x9B for ESC [, 0x8F
 // for ESC O, 0x90 for ESC P, 0x9D for ESC ], and the other strings'), with
@@ -40,8 +41,8 @@ enum class Form : std::uint8_t {
     string,            // any bytes up to the string terminator ESC \ (or BEL, where it may end one)
 };
 
-// A byte that, after ESC, introduces a sequence; the same byte plus 0x40 is
-// its 8-bit form.
+// A byte that, after ESC, introduces a sequence; the same byte plus
+// kEightBitOffset is its 8-bit form.
 struct Introducer {
     unsigned char byte;
     Form form;
@@ -57,6 +58,13 @@ inline constexpr std::array<Introducer, 7> kIntroducers = {{
     {'^', Form::string, false},            // PM: privacy message
     {'_', Form::string, false},            // APC: application program command
 }};
+
+// An introducer's 8-bit form, and the string terminator's, is its byte after
+// ESC plus this: 0x9B for ESC [, 0x9C for ESC \.
+inline constexpr unsigned char kEightBitOffset = 0x40;
+
+// The byte after ESC that ends a string (ESC \).
+inline constexpr unsigned char kStringTerminator = '\\';
 
 // What a control sequence, or the start of one, is.
 enum class Kind : std::uint8_t {
@@ -90,15 +98,16 @@ inline constexpr std::array<Rule, 3> kAfterCsi = {{
 
 // The final byte of a control sequence, first match counting; any final not
 // listed makes a key. An intermediate byte (0x20 to 0x2F) makes a reply
-// (ESC [ 4 ; 2 $ y), except that digits and then $ are rxvt's Shift with an
-// editing key (ESC [ 2 $); one longer than kLongestKeySequence is a reply
-// too. The lower-case finals that make a reply are only those terminals
-// reply with, and only with parameters; every other sequence with a
-// lower-case final, and these without parameters, is a key: the BSD console's
-// ESC [ e to ESC [ z, ESC [ ` and ESC [ {, rxvt's Shift with an arrow
-// ESC [ a to ESC [ d, the Sun and SCO function keys ESC [ 224 z, the IBM
-// ones ESC [ 001 q, st's Insert ESC [ 4 h and Shift+Insert ESC [ 4 l, and
-// CSI u, keys with modifiers.
+// (ESC [ 4 ; 2 $ y), whole or cut short after it (ESC [ %), except that
+// digits and then $ are rxvt's Shift with an editing key (ESC [ 2 $); one
+// longer than kLongestKeySequence is a reply too. The lower-case finals
+// that make a reply are only those terminals reply with, and only with
+// parameters; every other sequence with a lower-case final, and these
+// without parameters, is a key: the BSD console's ESC [ e to ESC [ z,
+// ESC [ ` and ESC [ {, rxvt's Shift with an arrow ESC [ a to ESC [ d, the
+// Sun and SCO function keys ESC [ 224 z, the IBM ones ESC [ 001 q, st's
+// Insert ESC [ 4 h and Shift+Insert ESC [ 4 l, and CSI u, keys with
+// modifiers.
 inline constexpr std::array<Rule, 9> kFinals = {{
     {'I', 'I', Kind::report_alone},              // focus in; ESC [ 1 ; 5 I is a key
     {'O', 'O', Kind::report_alone},              // focus out
@@ -114,9 +123,11 @@ inline constexpr std::array<Rule, 9> kFinals = {{
 // The finals of the Linux console's F1 to F5 after ESC [ [.
 inline constexpr Rule kLinuxFunctionKeys = {'A', 'E', Kind::key};
 
-// The parameters of the paste's markers, ended by ~.
+// The paste's markers: control sequences with these parameters and the
+// final byte kPasteFinal, in the form the opening marker's introducer took.
 inline constexpr std::array<unsigned char, 3> kPasteStarts = {'2', '0', '0'};
 inline constexpr std::array<unsigned char, 3> kPasteEnds = {'2', '0', '1'};
+inline constexpr unsigned char kPasteFinal = '~';
 
 }  // namespace catalogue
 
@@ -160,24 +171,28 @@ public:
     ParsedInput parse(const unsigned char* bytes, std::size_t size, Follows follows) noexcept;
 
     // Returns whether a reply or paste has begun and not yet ended.
-    [[nodiscard]] bool inside_reply() const noexcept { return reply_ != Reply::none; }
+    [[nodiscard]] bool inside_reply() const noexcept { return state_.within != Within::nothing; }
 
-    // The kinds of reply the parser can be in the middle of: strings begun by
-    // an 8-bit introducer end at its 8-bit terminator too.
-    enum class Reply : std::uint8_t {
-        none,
-        control_sequence,
-        string,
-        string_ended_by_bell,
-        c1_string,
-        c1_string_ended_by_bell,
-        paste_before_its_key,  // a paste whose first character is still to come
-        paste,                 // a paste whose key has been given
+    // What the parser can be in the middle of.
+    enum class Within : std::uint8_t {
+        nothing,
+        control_sequence,  // a reply's control sequence, up to its final byte
+        string,            // a string, up to its terminator
+        paste_opened,      // a paste whose first character, its key, is still to come
+        paste,             // the rest of a paste whose key has been given
+    };
+
+    // What the parser is in the middle of, and what else ends it than its
+    // usual end.
+    struct State {
+        Within within;
+        bool bell;       // a string: BEL ends it too
+        bool eight_bit;  // begun by an 8-bit introducer: a string ends at the 8-bit
+                         // terminator too, a paste only at the closing marker's 8-bit form
     };
 
 private:
-    Reply reply_ = Reply::none;
-    bool c1_paste_ = false;  // the paste began with the 8-bit CSI, and so ends with it
+    State state_{Within::nothing, false, false};
 };
 
 // What a set of bytes that arrived together, with none to follow, holds:

@@ -9,8 +9,12 @@
 namespace bubblesort {
 namespace {
 
-// Room for the longest key read whole, and the byte after it.
-constexpr std::size_t kHeldBytes = kLongestKeySequence + 8;
+// Room for the longest key read whole: Alt with the longest sequence taken
+// for a key, its ESC and kLongestKeySequence bytes. Every other key is
+// shorter, and so is a key with the byte after it that shows its end (a lone
+// Latin-1 byte, Alt+Escape); replies and pastes are followed through, never
+// held whole.
+constexpr std::size_t kHeldBytes = 1 + kLongestKeySequence;
 
 // Reads keys and reports from a source, holding the bytes read but not yet
 // used: only ever the start of what is being read. What the bytes are is the

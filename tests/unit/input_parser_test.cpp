@@ -360,9 +360,24 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"ReplyCutByDelete", "\x1b[?1\x7f", kMore, kReport, 0, 4},
         InputCase{"ReplyCutByAnEightBitByte", "\x1b[?1\xc3\xa9", kMore, kReport, 0, 4},
         InputCase{"ReplyCut", "\x1b[?1;2", kLast, kReport, 0, 6},
-        // Alt+Escape before a report: the report is read after it.
-        InputCase{"AltEscapeThenFocus", "\x1b\x1b[I", kMore, kKey, 0, 2},
-        InputCase{"AltEscapeThenReply", "\x1b\x1b[?1c", kMore, kKey, 0, 2}),
+        // Escape before a report, whose ESC is the second: the report is read after it.
+        InputCase{"EscapeThenFocus", "\x1b\x1b[I", kMore, kKey, 27, 1},
+        InputCase{"EscapeThenReply", "\x1b\x1b[?1c", kMore, kKey, 27, 1}),
+    case_name<InputCase>);
+
+// An intermediate byte makes a control sequence a reply's, whole or cut
+// short: cut short by the pause or by a byte that cannot belong to it, it is
+// a reply that ended, no key. Digits and $ (rxvt's Shift with an editing
+// key) stay a key.
+INSTANTIATE_TEST_SUITE_P(
+    IntermediateCutShort, InputParser,
+    ::testing::Values(InputCase{"Waits", "\x1b[%", kMore, kNeedsMore, 0, 0},
+                      InputCase{"WaitsForThePause", "\x1b[%", kLater, kNeedsMore, 0, 0},
+                      InputCase{"Cut", "\x1b[%", kLast, kReport, 0, 3},
+                      InputCase{"ModeReportCutBeforeItsFinal", "\x1b[4;2$", kLast, kReport, 0, 6},
+                      InputCase{"CutByAControl", "\x1b[1 \r", kMore, kReport, 0, 4},
+                      InputCase{"EightBitCut", "\x9b/", kLast, kReport, 0, 2},
+                      InputCase{"RxvtShiftInsertCut", "\x1b[2$", kLast, kKey, 0, 4}),
     case_name<InputCase>);
 
 // Sequences of the form a keyboard sends: a lower-case final without

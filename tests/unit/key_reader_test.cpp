@@ -4,93 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "case_name.hpp"
 #include "console/console.hpp"
+#include "timed_key_source.hpp"
 
 namespace bubblesort {
 namespace {
 
 using testing::case_name;
 
-// Bytes that arrive together at a moment, in milliseconds from the start.
-struct Arrival {
-    int at_ms;
-    std::string bytes;
-};
-
-// A source that gives the bytes as they arrive on a clock of its own, and
-// ends (a hang-up) at a moment, or never. Once ended it says so at once to
-// every wait and read, as a hung-up terminal does; a reader that keeps asking
-// would spin for ever there, so after a few such answers the end no longer
-// shows to wait_for_byte, and the case fails instead of hanging.
-class TimedBytes final : public KeySource {
-public:
-    TimedBytes(const std::vector<Arrival>& arrivals, std::optional<int> ends_at_ms)
-        : ends_at_ms_(ends_at_ms) {
-        for (const Arrival& arrival : arrivals) {
-            for (const char byte : arrival.bytes) {
-                bytes_.push_back(byte);
-                times_.push_back(arrival.at_ms);
-            }
-        }
-    }
-
-    bool read_byte(unsigned char& byte) noexcept override {
-        if (next_ < bytes_.size()) {
-            now_ = std::max(now_, times_[next_]);
-            byte = static_cast<unsigned char>(bytes_[next_++]);
-            return true;
-        }
-        ++reads_at_the_end_;
-        if (ends_at_ms_) {
-            now_ = std::max(now_, *ends_at_ms_);
-        } else {
-            waited_for_ever_ = true;  // a real read would never return
-        }
-        return false;
-    }
-
-    bool wait_for_byte(int timeout_ms) noexcept override {
-        constexpr int kAnswersBeforeTheEndHides = 8;
-        std::optional<int> due = ends_at_ms_;
-        if (next_ < bytes_.size()) {
-            due = times_[next_];
-        } else if (reads_at_the_end_ + waits_at_the_end_ >= kAnswersBeforeTheEndHides) {
-            due = std::nullopt;
-        }
-        if (due && *due <= now_ + timeout_ms) {
-            now_ = std::max(now_, *due);
-            waits_at_the_end_ += next_ == bytes_.size() ? 1 : 0;
-            return true;
-        }
-        now_ += timeout_ms;
-        return false;
-    }
-
-    // Returns the bytes not read.
-    [[nodiscard]] std::string unread() const { return bytes_.substr(next_); }
-    // Returns the moment of the source's clock.
-    [[nodiscard]] int now() const { return now_; }
-    // Returns whether a read waited for a byte that never comes.
-    [[nodiscard]] bool waited_for_ever() const { return waited_for_ever_; }
-    // Returns how many reads found no byte left: the end, or nothing for ever.
-    [[nodiscard]] int reads_at_the_end() const { return reads_at_the_end_; }
-
-private:
-    std::string bytes_;
-    std::vector<int> times_;
-    std::optional<int> ends_at_ms_;
-    std::size_t next_ = 0;
-    int now_ = 0;
-    bool waited_for_ever_ = false;
-    int reads_at_the_end_ = 0;
-    int waits_at_the_end_ = 0;
-};
+using testing::Arrival;
+using testing::TimedKeySource;
 
 constexpr std::optional<int> kNeverEnds = std::nullopt;
 constexpr int kAnyTime = -1;
@@ -108,7 +36,7 @@ class KeyReaderTiming : public ::testing::TestWithParam<TimingCase> {};
 
 TEST_P(KeyReaderTiming, GivesTheCodeAndLeavesOnlyWholeKeys) {
     const TimingCase& c = GetParam();
-    TimedBytes source(c.arrivals, c.ends_at_ms);
+    TimedKeySource source(c.arrivals, c.ends_at_ms);
     const KeyRead read = read_key_press(source);
     EXPECT_EQ(read.code, c.code);
     EXPECT_EQ(source.unread(), c.unread);
@@ -312,6 +240,41 @@ INSTANTIATE_TEST_SUITE_P(
                    0},
         TimingCase{"ModifiedF3", {{0, "\x1b[1;5R"}}, kNeverEnds, 0, "", 0},
         TimingCase{"RxvtShiftInsert", {{0, "\x1b[2$q"}}, kNeverEnds, 0, "q"}),
+    case_name<TimingCase>);
+
+// A control sequence with an intermediate byte is a reply's form: cut short
+// by the pause it is a reply that ended, and the wait goes on.
+INSTANTIATE_TEST_SUITE_P(
+    IntermediateCutShort, KeyReaderTiming,
+    ::testing::Values(
+        TimingCase{"ThenAKeyLater", {{0, "\x1b[%"}, {1000, "q"}}, kNeverEnds, 'q', ""},
+        TimingCase{"EightBitThenAKeyLater", {{0, "\x9b/"}, {1000, "q"}}, kNeverEnds, 'q', ""},
+        TimingCase{"HangUpInside", {{0, "\x1b[1;2$"}}, 50, kNoInput, ""}),
+    case_name<TimingCase>);
+
+// The longest key the reader holds whole: Alt with the longest sequence
+// taken for a key.
+INSTANTIATE_TEST_SUITE_P(HeldWhole, KeyReaderTiming,
+                         ::testing::Values(TimingCase{
+                             "AltWithTheLongestKey",
+                             {{0, "\x1b\x1b[" + std::string(29, '1') + "~"}, {40, "q"}},
+                             kNeverEnds,
+                             0,
+                             "q",
+                             0}),
+                         case_name<TimingCase>);
+
+// Escape with a report or reply right after it: Escape, and the report
+// read whole after it, none of it left for the shell.
+INSTANTIATE_TEST_SUITE_P(
+    EscapeBeforeAReport, KeyReaderTiming,
+    ::testing::Values(
+        TimingCase{"ReplyWithinThePause",
+                   {{0, "\x1b"}, {100, "\x1b[?62c"}, {400, "q"}},
+                   kNeverEnds,
+                   27,
+                   "q"},
+        TimingCase{"FocusInTheSameRead", {{0, "\x1b\x1b[I"}, {400, "q"}}, kNeverEnds, 27, "q"}),
     case_name<TimingCase>);
 
 const std::string kLongPaste = "\x1b[200~" + std::string(5000, 'P') + "\x1b[201~";

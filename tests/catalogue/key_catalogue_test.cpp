@@ -18,10 +18,15 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/input_parser.hpp"
 #include "console/key_reader.hpp"
+#include "timed_key_source.hpp"
 
 namespace bubblesort {
 namespace {
+
+using testing::Arrival;
+using testing::TimedKeySource;
 
 // Returns what command writes on its standard output, and whether it ended
 // with status 0.
@@ -179,51 +184,10 @@ bool in_wide_use(const std::string& type) {
            });
 }
 
-// A key string's bytes at 0 ms, perhaps a key 40 ms later, and the input's
-// end long after: the reader's source, on a clock of its own.
-class Typed final : public KeySource {
-public:
-    Typed(const std::string& bytes, bool key_after) : bytes_(bytes) {
-        times_.assign(bytes.size(), 0);
-        if (key_after) {
-            bytes_ += kKeyAfter;
-            times_.push_back(kKeyAfterMs);
-        }
-    }
-
-    bool read_byte(unsigned char& byte) noexcept override {
-        if (next_ == bytes_.size()) {
-            now_ = std::max(now_, kEndMs);
-            return false;
-        }
-        now_ = std::max(now_, times_[next_]);
-        byte = static_cast<unsigned char>(bytes_[next_++]);
-        return true;
-    }
-
-    bool wait_for_byte(int timeout_ms) noexcept override {
-        const int due = next_ < bytes_.size() ? times_[next_] : kEndMs;
-        if (due <= now_ + timeout_ms) {
-            now_ = std::max(now_, due);
-            return true;
-        }
-        now_ += timeout_ms;
-        return false;
-    }
-
-    // Returns the bytes not read.
-    [[nodiscard]] std::string unread() const { return bytes_.substr(next_); }
-
-    static constexpr char kKeyAfter = 'q';
-    static constexpr int kKeyAfterMs = 40;
-    static constexpr int kEndMs = 60000;
-
-private:
-    std::string bytes_;
-    std::vector<int> times_;
-    std::size_t next_ = 0;
-    int now_ = 0;
-};
+// The key typed after a key string, and when; the input ends long after.
+constexpr char kKeyAfter = 'q';
+constexpr int kKeyAfterMs = 40;
+constexpr int kEndMs = 60000;
 
 // What one key wait makes of the string.
 struct Wait {
@@ -232,8 +196,14 @@ struct Wait {
     std::string unread;
 };
 
+// Returns what one key wait makes of the bytes at 0 ms, alone or with the
+// key after them.
 Wait wait_for(const std::string& bytes, bool key_after) {
-    Typed source(bytes, key_after);
+    std::vector<Arrival> arrivals = {{0, bytes}};
+    if (key_after) {
+        arrivals.push_back({kKeyAfterMs, std::string(1, kKeyAfter)});
+    }
+    TimedKeySource source(arrivals, kEndMs);
     const KeyRead read = read_key_press(source);
     return {read.code, read.consumed, source.unread()};
 }
@@ -254,9 +224,9 @@ enum class Form : std::uint8_t {
     mouse_or_focus,     // exactly a mouse or focus report's form: passed over
     lone_control_byte,  // a control byte, a key alone; the rest left for the shell
     private_marker,     // ESC [ and < = > ?, a reply's form: passed over
-    intermediate,       // an intermediate byte, a reply's form: passed over
+    intermediate,       // an intermediate byte, a reply's form, whole or cut short: passed over
     introducer_alone,   // a string's introducer alone: Alt with it, a key after it read with it
-    unfinished,         // a sequence cut short: a key alone, and a key after it its end
+    unfinished,         // a key's sequence cut short: a key alone, and a key after it its end
     key_then_more,      // a shorter key, the rest left for the shell
     broken,             // not what its form says: the manual's rule broken
     other,              // none of the above
@@ -267,9 +237,9 @@ const std::map<Form, const char*> kFormNames = {
     {Form::mouse_or_focus, "a mouse or focus report's form"},
     {Form::lone_control_byte, "a lone control byte, then more"},
     {Form::private_marker, "a private marker's form (a reply's)"},
-    {Form::intermediate, "an intermediate byte's form (a reply's)"},
+    {Form::intermediate, "an intermediate byte's form (a reply's), whole or cut short"},
     {Form::introducer_alone, "a string's introducer alone"},
-    {Form::unfinished, "a sequence cut short"},
+    {Form::unfinished, "a key's sequence cut short"},
     {Form::key_then_more, "a shorter key, then more"},
     {Form::broken, "against the manual's rule for its form"},
     {Form::other, "none of the named forms"},
@@ -288,12 +258,21 @@ bool csi_with(const std::string& bytes, Test test) {
     return false;
 }
 
+// Returns whether byte, after ESC, is the introducer of a string.
+bool begins_a_string(char byte) {
+    return std::any_of(catalogue::kIntroducers.begin(), catalogue::kIntroducers.end(),
+                       [&](const catalogue::Introducer& introducer) {
+                           return introducer.byte == static_cast<unsigned char>(byte) &&
+                                  introducer.form == catalogue::Form::string;
+                       });
+}
+
 // Returns what the key string is, by its form and by what the key reader
 // does with it alone and with a key after it.
 Form form_of(const std::string& bytes) {
     const Wait alone = wait_for(bytes, false);
     const Wait followed = wait_for(bytes, true);
-    const std::string key_after(1, Typed::kKeyAfter);
+    const std::string key_after(1, kKeyAfter);
     if (alone.code == code_of(bytes) && alone.consumed == bytes.size() &&
         followed.code == alone.code && followed.consumed == bytes.size() &&
         followed.unread == key_after) {
@@ -319,15 +298,16 @@ Form form_of(const std::string& bytes) {
                                followed.code == first && followed.consumed == 1;
         return alone_key ? Form::lone_control_byte : Form::broken;
     }
+    // An intermediate byte (rxvt's $ after digits aside), then a final byte
+    // or nothing more.
     if (csi_with(bytes, [](const std::string& body) {
             const std::size_t last = body.find_first_not_of("0123456789:;<=>?");
             return last != std::string::npos && body[last] >= 0x20 && body[last] < 0x30 &&
-                   body[last] != '$' && body.back() >= 0x40;
+                   body[last] != '$' && body.back() >= 0x20 && body.back() <= 0x7E;
         })) {
         return passed_over ? Form::intermediate : Form::broken;
     }
-    if (bytes.size() == 2 && first == 0x1B &&
-        std::string("]PX^_").find(bytes[1]) != std::string::npos) {
+    if (bytes.size() == 2 && first == 0x1B && begins_a_string(bytes[1])) {
         const bool alt = alone.code == 0 && alone.consumed == 2 && followed.unread.empty();
         return alt ? Form::introducer_alone : Form::broken;
     }
@@ -404,7 +384,7 @@ std::string shown(const std::string& bytes) {
 const std::set<Form> kWideUseForms = {Form::own_key, Form::mouse_or_focus, Form::lone_control_byte,
                                       Form::private_marker};
 
-TEST(InputParserCatalogue, EveryKeyOfTheTerminalsInWideUseIsOneKeyOrANamedException) {
+TEST(KeyCatalogue, EveryKeyOfTheTerminalsInWideUseIsOneKeyOrANamedException) {
     const Catalogue catalogue = read_catalogue();
     ASSERT_GE(catalogue.types.size(), 1000U)
         << "the terminfo database is missing or small: install ncurses-term and ncurses-bin "
