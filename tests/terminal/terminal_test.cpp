@@ -969,15 +969,17 @@ TEST(Terminal, TableWriteCutShortBySignalGoesOnWhereItWasCut) {
     ASSERT_TRUE(session.wait_for_blocked_write());
     ASSERT_EQ(session.blocked_write_size(), kTable.size());
     session.read_output(1);
-    std::size_t writing = kTable.size();
+    // Cut short, it writes the rest, fewer bytes than the table (between
+    // the two writes it is in neither, and 0 is read).
     const auto deadline = TerminalSession::Clock::now() + TerminalSession::kPatience;
-    while (writing == kTable.size() && TerminalSession::Clock::now() < deadline) {
+    for (std::size_t writing = kTable.size(); writing == 0 || writing == kTable.size();
+         writing = session.blocked_write_size()) {
+        ASSERT_LT(TerminalSession::Clock::now(), deadline) << "the write was never cut short";
+        ASSERT_NE(session.mode().c_lflag & ICANON, 0U)
+            << "the terminal took the whole table at once: nothing to cut short";
         session.signal(SIGCONT);
         std::this_thread::sleep_for(10ms);
-        writing = session.blocked_write_size();
     }
-    ASSERT_GT(writing, 0U) << "the terminal took the whole table at once: nothing to cut short";
-    ASSERT_LT(writing, kTable.size()) << "the write was never cut short";
     ASSERT_TRUE(session.wait_for_single_key_mode());
     session.type("q");
     EXPECT_EQ(outcome(session.wait_for_exit()), 'q');
