@@ -85,9 +85,11 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 // In the program's process: sets up its standard streams and signals as a
 // shell would and runs it. Does not return.
-[[noreturn]] void run_program(const SessionOptions& options, int slave, char* const* argv,
-                              char* const* envp) {
-    const int input = options.stdin_is_terminal ? slave : open("/dev/null", O_RDONLY);
+[[noreturn]] void run_program(const SessionOptions& options, int slave, int piped,
+                              char* const* argv, char* const* envp) {
+    const int input = piped >= 0                  ? piped
+                      : options.stdin_is_terminal ? slave
+                                                  : open("/dev/null", O_RDONLY);
     const int output = options.stdout_path.empty()
                            ? slave
                            : open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -147,8 +149,8 @@ int serve_requests(int slave, pid_t program, const RelayLine& line) {
 
 // In the relay's process: leads the terminal's session, starts the program in
 // the foreground, reports its pid and then its wait status. Does not return.
-[[noreturn]] void run_relay(const SessionOptions& options, int slave, int report, char* const* argv,
-                            char* const* envp, const RelayLine& line) {
+[[noreturn]] void run_relay(const SessionOptions& options, int slave, int piped, int report,
+                            char* const* argv, char* const* envp, const RelayLine& line) {
     setsid();
     if (options.controlling_terminal && ioctl(slave, TIOCSCTTY, 0) < 0) {
         _exit(125);
@@ -167,7 +169,7 @@ int serve_requests(int slave, pid_t program, const RelayLine& line) {
         while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
         }
         close(go[0]);
-        run_program(options, slave, argv, envp);
+        run_program(options, slave, piped, argv, envp);
     }
     setpgid(program, program);
     if (options.controlling_terminal && !(options.job_control && options.in_background)) {
@@ -205,10 +207,27 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
     if (options.tostop) {
         mode.c_lflag |= TOSTOP;
     }
+    mode.c_cc[VMIN] = options.read_min;
+    mode.c_cc[VTIME] = options.read_time;
     check(tcsetattr(slave_, TCSANOW, &mode) == 0, "tcsetattr");
     check(tcgetattr(slave_, &initial_mode_) == 0, "tcgetattr");
+    if (options.output_full) {
+        fill_output();
+    }
     if (options.output_stopped) {
         stop_output();
+    }
+    if (options.piped_input) {
+        // Written and its writer closed before the program starts, so that
+        // only the bytes are left in it, as after printf has ended.
+        int pipe_ends[2];
+        check(pipe2(pipe_ends, O_CLOEXEC) == 0, "pipe2");
+        piped_ = pipe_ends[0];
+        const std::string& bytes = *options.piped_input;
+        const bool written =
+            write(pipe_ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        close(pipe_ends[1]);
+        check(written, "writing the piped input");
     }
 
     // argv[0] is the path the program's process executes: the program's, or
@@ -241,7 +260,7 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
     if (relay_ == 0) {
         close(master_);
         close(report[0]);
-        run_relay(options, slave_, report[1], argv.data(), envp.data(),
+        run_relay(options, slave_, piped_, report[1], argv.data(), envp.data(),
                   RelayLine{requests[0], answers[1]});
     }
     for (const int relay_end : {requests[0], answers[1]}) {
@@ -267,7 +286,7 @@ TerminalSession::~TerminalSession() {
     if (relay_ > 0) {
         waitpid(relay_, nullptr, 0);
     }
-    for (const int fd : {master_, slave_, report_, requests_, answers_}) {
+    for (const int fd : {master_, slave_, report_, requests_, answers_, piped_}) {
         if (fd >= 0) {
             close(fd);
         }
@@ -332,6 +351,66 @@ bool TerminalSession::wait_for_blocked_write(std::chrono::milliseconds patience)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } while (Clock::now() < deadline);
     return false;
+}
+
+std::size_t TerminalSession::blocked_write_size() const {
+    // The system call's number, then its arguments in hexadecimal: the
+    // descriptor, the bytes, their size.
+    std::ifstream call("/proc/" + std::to_string(program_) + "/syscall");
+    long number = -1;
+    std::string descriptor;
+    std::string bytes;
+    std::size_t size = 0;
+    if (call >> number && number == SYS_write && call >> descriptor >> bytes >> std::hex >> size) {
+        return size;
+    }
+    return 0;
+}
+
+void TerminalSession::read_output(std::size_t size) {
+    std::string buffer(size, '\0');
+    const ssize_t got = read(master_, buffer.data(), size);
+    check(got >= 0 || errno == EAGAIN, "reading the output");
+    if (got > 0) {
+        output_.append(buffer, 0, static_cast<std::size_t>(got));
+    }
+}
+
+void TerminalSession::fill_output() {
+    // Through a descriptor of its own that does not block, leaving the one
+    // the program's standard streams share as it is. Small writes, each in a
+    // piece of the terminal's buffer of its own, so that a read makes room
+    // for a few hundred bytes, not thousands. The terminal moves what it
+    // holds along in the background, so the filling goes on until the
+    // terminal has taken nothing for a while.
+    const char* name = ttyname(slave_);
+    const int output =
+        name == nullptr ? -1 : open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    check(output >= 0, "opening the terminal");
+    const std::string piece(64, kFiller);
+    for (int idle = 0; idle < 5;) {
+        const ssize_t written = write(output, piece.data(), piece.size());
+        if (written > 0) {
+            filler_size_ += static_cast<std::size_t>(written);
+            idle = 0;
+        } else {
+            check(written < 0 && errno == EAGAIN, "filling the output");
+            ++idle;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    close(output);
+}
+
+std::string TerminalSession::unread_piped_input() {
+    check(piped_ >= 0, "piped input needs SessionOptions::piped_input");
+    check(fcntl(piped_, F_SETFL, O_NONBLOCK) == 0, "fcntl");
+    std::string unread;
+    char buffer[256];
+    for (ssize_t got; (got = read(piped_, buffer, sizeof buffer)) > 0;) {
+        unread.append(buffer, static_cast<std::size_t>(got));
+    }
+    return unread;
 }
 
 void TerminalSession::signal(int signal_number) const {

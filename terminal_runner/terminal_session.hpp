@@ -19,6 +19,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ struct SessionOptions {
     std::vector<int> ignored_signals;  // ignored at start, as a shell may leave them
     bool stdin_closed = false;         // standard input not open at all
     bool tostop = false;               // the terminal stops background jobs that write
+    // Standard input a pipe holding these bytes, its writer gone, as after
+    // "printf x |" (in place of the terminal or /dev/null); unread_piped_input
+    // gives what is left in it.
+    std::optional<std::string> piped_input;
     // The relay hands the terminal's foreground over on request, as a shell
     // with job control does (take_terminal, give_terminal).
     bool job_control = false;
@@ -55,12 +60,22 @@ struct SessionOptions {
     // With job_control: the program starts in the background, the relay
     // keeping the terminal's foreground, as after a shell's "&".
     bool in_background = false;
+    // The terminal's MIN and TIME before the program starts (stty min N
+    // time N): what a read outside line editing waits for.
+    cc_t read_min = 1;
+    cc_t read_time = 0;
+    // The terminal's output holds as much as the terminal takes before the
+    // program starts, unread: filler_size() bytes of kFiller, so that the
+    // program's first write waits for room (read_output makes some).
+    bool output_full = false;
 };
 
 class TerminalSession {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds kPatience{10000};
+    // The byte output_full fills the terminal's output with.
+    static constexpr char kFiller = '.';
 
     explicit TerminalSession(const SessionOptions& options = {});
     ~TerminalSession();
@@ -87,6 +102,14 @@ public:
     // Returns whether the program is waiting inside a write within patience
     // (with the output stopped: writing what the output holds up).
     bool wait_for_blocked_write(std::chrono::milliseconds patience = kPatience) const;
+    // Returns the size the program asked to write in the write it is inside
+    // now, or 0 when it is inside none.
+    std::size_t blocked_write_size() const;
+    // Reads at most size bytes of what the terminal holds for its reader,
+    // which makes room for more of the program's.
+    void read_output(std::size_t size);
+    // With output_full: returns how many filler bytes the output began with.
+    std::size_t filler_size() const { return filler_size_; }
     // Sends a signal to the program.
     void signal(int signal_number) const;
     // Sends a signal to the program, unless it has ended and been reaped.
@@ -107,6 +130,8 @@ public:
     // the terminal next. Call after the program has ended (while it still
     // reads, nothing); it changes the mode.
     std::string unread_input();
+    // With piped_input: returns the bytes still in the pipe.
+    std::string unread_piped_input();
 
     // With job_control: the relay takes the terminal's foreground, as a shell
     // does when its job stops, so that a continued program runs in the background.
@@ -120,6 +145,7 @@ public:
 private:
     void drain();
     void ask_relay(char request);
+    void fill_output();
 
     int master_ = -1;
     int slave_ = -1;
@@ -128,6 +154,8 @@ private:
     pid_t program_ = -1;
     int requests_ = -1;  // to the relay, with job_control
     int answers_ = -1;   // from the relay, one byte per request done
+    int piped_ = -1;     // the read end of piped_input's pipe
+    std::size_t filler_size_ = 0;
     int flow_control_changes_ = 0;
     bool packet_mode_ = false;
     std::optional<int> status_;

@@ -10,6 +10,7 @@
 #include "case_name.hpp"
 #include "console/colour_sequences.hpp"
 #include "console/console.hpp"
+#include "console/key_reader.hpp"
 #include "file_contents.hpp"
 #include "terminal_session.hpp"
 #include "worked_example.hpp"
@@ -59,6 +60,9 @@ std::string worked_example_bytes() {
 
 const std::string kTable = worked_example_bytes();
 const std::string kTableThenDefault = kTable + kDefault;
+
+// Long enough for anything the program does at once, on a busy machine.
+constexpr auto kAMoment = 3s;
 
 // Returns a path for a scratch file of this test.
 std::string scratch_path(const char* what) {
@@ -151,6 +155,65 @@ TEST(Terminal, EscapeAloneEndsTheWaitWellUnderASecond) {
     EXPECT_LT(TerminalSession::Clock::now() - typed, 800ms);
 }
 
+// Returns whether the terminal's mode is mode by deadline.
+bool wait_for_mode(TerminalSession& session, const termios& mode,
+                   TerminalSession::Clock::time_point deadline) {
+    while (!same_mode(session.mode(), mode)) {
+        if (TerminalSession::Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+constexpr std::chrono::milliseconds kPause{kKeyPauseMs};
+
+// A handled signal within the Escape pause (SIGCONT, which the program
+// handles while it runs) neither ends the pause nor starts it again: the
+// rest of a key that comes within the pause is still the same key,
+TEST(Terminal, KeyWhoseBytesHaveASignalBetweenThemIsStillOneKey) {
+    TerminalSession session;
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    const auto escape = TerminalSession::Clock::now();
+    session.type("\x1b");
+    std::this_thread::sleep_until(escape + kPause / 2);
+    session.signal(SIGCONT);
+    std::this_thread::sleep_until(escape + kPause * 3 / 4);
+    session.type("[A");
+    EXPECT_EQ(outcome(session.wait_for_exit()), 0) << "Up";
+    EXPECT_EQ(session.output(), kTableThenDefault);
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    EXPECT_EQ(session.unread_input(), "");
+}
+
+// and an Escape alone ends the wait once the pause has passed since it came,
+// not since the last signal: with signals half-way, three quarters and near
+// the end of the pause, it would end more than half a pause late.
+TEST(Terminal, EscapeAloneWithSignalsInThePauseEndsWhenThePausePasses) {
+    TerminalSession session;
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    const auto escape = TerminalSession::Clock::now();
+    session.type("\x1b");
+    // The wait ends as the program gives the terminal its mode back.
+    bool ended_early = false;
+    for (const auto at : {kPause / 2, kPause * 3 / 4, kPause * 19 / 20}) {
+        ended_early = wait_for_mode(session, session.initial_mode(), escape + at);
+        if (ended_early) {
+            break;
+        }
+        session.signal(SIGCONT);
+    }
+    ASSERT_TRUE(ended_early ||
+                wait_for_mode(session, session.initial_mode(), escape + TerminalSession::kPatience))
+        << "the wait did not end";
+    const auto ended = TerminalSession::Clock::now() - escape;
+    EXPECT_GE(ended, kPause - 10ms) << "a signal ended the pause";
+    EXPECT_LT(ended, kPause * 3 / 2) << "a signal started the pause again";
+    EXPECT_EQ(outcome(session.wait_for_exit()), 27);
+    EXPECT_EQ(session.unread_input(), "");
+}
+
 TEST(Terminal, BytesFurtherApartThanThePauseAreTwoKeys) {
     TerminalSession session;
     ASSERT_TRUE(session.wait_for_single_key_mode());
@@ -237,6 +300,18 @@ TEST(Terminal, StandardInputNotATerminalEndsAtOnceWith255) {
     EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
 }
 
+// Standard input a pipe with bytes in it (printf x | bubblesort): no
+// terminal to wait on, so it ends at once, reading nothing of them.
+TEST(Terminal, StandardInputAPipeWithBytesInItEndsAtOnceWith255AndLeavesThem) {
+    SessionOptions options;
+    options.piped_input = "x";
+    TerminalSession session(options);
+    EXPECT_EQ(outcome(session.wait_for_exit()), 255);
+    EXPECT_EQ(session.unread_piped_input(), "x");
+    EXPECT_EQ(session.output(), kTableThenDefault);
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+}
+
 TEST(Terminal, WithNoTerminalAtAllNothingIsWrittenAnywhere) {
     SessionOptions options;
     options.controlling_terminal = false;
@@ -280,27 +355,53 @@ TEST(Terminal, ResizeAndHarmlessSignalsDoNotEndTheWait) {
 }
 
 // The terminal going away: its session leader gets SIGHUP, the program sees
-// the end of its input. Either way the wait ends at once, never spinning.
-class HangUp : public ::testing::TestWithParam<bool> {};
+// the end of its input. Either way the wait ends at once, never spinning;
+// with SIGHUP ignored (as under nohup) the end of the input alone ends it,
+// whatever the wait's last system call left in errno: a signal's EINTR
+// within the Escape pause, or the EAGAIN of an input that does not block.
+struct HangUpCase {
+    const char* name;
+    bool sighup_ignored;
+    bool non_blocking_input;  // console_writer's wait, standard input non-blocking
+    bool in_the_pause;        // an Escape typed, then a handled signal
+    int exit_status;          // with SIGHUP ignored
+};
+
+class HangUp : public ::testing::TestWithParam<HangUpCase> {};
 
 TEST_P(HangUp, EndsTheWaitAtOnce) {
+    const HangUpCase& c = GetParam();
     SessionOptions options;
-    options.ignore_sighup = GetParam();
+    options.ignore_sighup = c.sighup_ignored;
+    if (c.non_blocking_input) {
+        options.program = CONSOLE_WRITER;
+        options.arguments = {"--non-blocking-input"};
+    }
     TerminalSession session(options);
     ASSERT_TRUE(session.wait_for_single_key_mode());
+    if (c.in_the_pause) {
+        session.type("\x1b");
+        std::this_thread::sleep_for(kPause / 4);
+        session.signal(SIGCONT);
+        std::this_thread::sleep_for(kPause / 4);
+    }
     session.hang_up();
     const int result = outcome(session.wait_for_exit(3s));
-    if (options.ignore_sighup) {
-        EXPECT_EQ(result, 255);
+    if (c.sighup_ignored) {
+        EXPECT_EQ(result, c.exit_status);
     } else {
         EXPECT_TRUE(result == 255 || result == killed_by(SIGHUP)) << result;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sighup, HangUp, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& param) {
-                             return std::string(param.param ? "Ignored" : "Default");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sighup, HangUp,
+    ::testing::Values(HangUpCase{"Default", false, false, false, 255},
+                      HangUpCase{"Ignored", true, false, false, 255},
+                      HangUpCase{"IgnoredWithNonBlockingInput", true, true, false, 255},
+                      // The Escape is the key, its pause ended by the input's end.
+                      HangUpCase{"IgnoredInTheEscapePauseAfterASignal", true, false, true, 27}),
+    case_name<HangUpCase>);
 
 TEST(Terminal, StoppedItGivesTheTerminalBackAndTakesItAgainWhenContinued) {
     TerminalSession session;
@@ -351,6 +452,45 @@ TEST(Terminal, WhileWaitingTheInputIsInSingleKeyMode) {
     session.type("m");
     EXPECT_EQ(outcome(session.wait_for_exit()), 'm');
 }
+
+// The terminal as the program finds it: its single-key mode has each byte
+// read and waited for as it comes, whatever MIN and TIME the terminal had
+// (with stty min 0 time 5 a read would end after half a second with
+// nothing; with min 4 the wait for a key's next byte would see none until
+// four had come, and Up would be taken for Escape), and it takes that mode
+// on a terminal that is not its controlling terminal (started by setsid),
+// where the table has nowhere to go.
+struct FoundTerminalCase {
+    const char* name;
+    bool controlling_terminal;
+    cc_t read_min;
+    cc_t read_time;
+};
+
+class FoundTerminal : public ::testing::TestWithParam<FoundTerminalCase> {};
+
+TEST_P(FoundTerminal, OneKeyEndsTheWaitAndNothingElseDoes) {
+    const FoundTerminalCase& c = GetParam();
+    SessionOptions options;
+    options.controlling_terminal = c.controlling_terminal;
+    options.read_min = c.read_min;
+    options.read_time = c.read_time;
+    TerminalSession session(options);
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    EXPECT_FALSE(session.wait_for_exit(800ms)) << "it must wait for a key";
+    session.type("\x1b[A");
+    EXPECT_EQ(outcome(session.wait_for_exit(kAMoment)), 0) << "Up";
+    EXPECT_EQ(session.output(), c.controlling_terminal ? kTableThenDefault : "");
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    EXPECT_EQ(session.unread_input(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, FoundTerminal,
+                         ::testing::Values(FoundTerminalCase{"NotTheControllingTerminal", false, 1,
+                                                             0},
+                                           FoundTerminalCase{"MinZeroTimeFive", true, 0, 5},
+                                           FoundTerminalCase{"MinFour", true, 4, 0}),
+                         case_name<FoundTerminalCase>);
 
 TEST(Terminal, WithStandardInputClosedTheTerminalIsNotTakenForIt) {
     SessionOptions options;
@@ -555,6 +695,13 @@ struct WriteCase {
 
 class LargeWrite : public ::testing::TestWithParam<WriteCase> {};
 
+// Returns the line of output in which a sanitizer reports an error, if any.
+std::string sanitizer_error(const std::string& output) {
+    const std::size_t error = output.find("ERROR: ");
+    return error == std::string::npos ? std::string()
+                                      : output.substr(error, output.find('\n', error) - error);
+}
+
 TEST_P(LargeWrite, ReachesTheTerminalWholeAndInOrder) {
     SessionOptions options;
     options.program = CONSOLE_WRITER;
@@ -566,7 +713,7 @@ TEST_P(LargeWrite, ReachesTheTerminalWholeAndInOrder) {
         expected += std::string(GetParam().sizes[i], static_cast<char>('a' + i));
     }
     TerminalSession session(options);
-    ASSERT_TRUE(session.wait_for_single_key_mode());
+    ASSERT_TRUE(session.wait_for_single_key_mode()) << sanitizer_error(session.output());
     session.type("w");
     EXPECT_EQ(outcome(session.wait_for_exit()), 'w');
     const std::string& output = session.output();
@@ -580,6 +727,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargeWrite,
                                            WriteCase{"OneMoreThanTheBuffer", {4097}},
                                            WriteCase{"ManyTimesTheBuffer", {20000}},
                                            WriteCase{"AfterGatheredText", {100, 5000, 10}},
+                                           // Each fits alone, not beside the other.
+                                           WriteCase{"SecondPassesWhatIsLeft", {3000, 3000}},
                                            WriteCase{"TwoLarge", {4500, 4500}}),
                          case_name<WriteCase>);
 
@@ -707,8 +856,6 @@ struct StoppedOutputCase {
     int signal_number;
 };
 
-constexpr auto kAMoment = 3s;
-
 // Starts a session with the output stopped at stage, the key typed if the
 // stage is after it.
 class StoppedOutput : public ::testing::TestWithParam<StoppedOutputCase> {
@@ -810,6 +957,39 @@ INSTANTIATE_TEST_SUITE_P(
         StoppedOutputCase{"AfterTheKeyIntOrTtou", Stage::after_the_key, SIGINT}),
     case_name<StoppedOutputCase>);
 
+// The table's write cut short: the terminal's output full when it begins, so
+// that it waits; room made for part of it; then a handled signal (SIGCONT),
+// which cuts short a write that has sent part of its bytes (one that has
+// sent none goes on as it was). What the terminal has not taken is written
+// next, once: the table arrives whole and in order.
+TEST(Terminal, TableWriteCutShortBySignalGoesOnWhereItWasCut) {
+    SessionOptions options;
+    options.output_full = true;
+    TerminalSession session(options);
+    ASSERT_TRUE(session.wait_for_blocked_write());
+    ASSERT_EQ(session.blocked_write_size(), kTable.size());
+    session.read_output(1);
+    // Cut short, it writes the rest, fewer bytes than the table (between
+    // the two writes it is in neither, and 0 is read).
+    const auto deadline = TerminalSession::Clock::now() + TerminalSession::kPatience;
+    for (std::size_t writing = kTable.size(); writing == 0 || writing == kTable.size();
+         writing = session.blocked_write_size()) {
+        ASSERT_LT(TerminalSession::Clock::now(), deadline) << "the write was never cut short";
+        ASSERT_NE(session.mode().c_lflag & ICANON, 0U)
+            << "the terminal took the whole table at once: nothing to cut short";
+        session.signal(SIGCONT);
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.type("q");
+    EXPECT_EQ(outcome(session.wait_for_exit()), 'q');
+    const std::string expected =
+        std::string(session.filler_size(), TerminalSession::kFiller) + kTableThenDefault;
+    EXPECT_EQ(session.output().size(), expected.size());
+    EXPECT_TRUE(session.output() == expected) << "the bytes differ";
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+}
+
 TEST(Terminal, AfterTheKeyWithTheOutputStoppedItEndsWithoutWaiting) {
     TerminalSession session;
     ASSERT_TRUE(session.wait_for_single_key_mode());
@@ -871,6 +1051,30 @@ TEST_P(Background, StartedThereWithInputNotATerminalItSendsNoColourFromThere) {
         EXPECT_EQ(session.output(), kTableThenDefault)
             << "the terminal is left in the table's colour, or more was written";
     }
+}
+
+// Stopped where no handler sees it (SIGSTOP), another job then made the
+// terminal's foreground without touching its mode, and ended from there:
+// the terminal still holds single-key mode, the program's to give back.
+// It gives it back from the background, where setting the mode would stop
+// a process that let SIGTTOU through, sends no colour from there, and ends
+// as the signal would.
+TEST(Terminal, EndedFromTheBackgroundInItsOwnModeItGivesTheModeBackAndEnds) {
+    SessionOptions options;
+    options.job_control = true;
+    TerminalSession session(options);
+    ASSERT_TRUE(session.wait_for_single_key_mode());
+    session.signal(SIGSTOP);
+    ASSERT_TRUE(session.wait_for_stop());
+    session.take_terminal();
+    ASSERT_FALSE(same_mode(session.mode(), session.initial_mode())) << "not in single-key mode";
+    session.signal(SIGTERM);
+    session.signal(SIGCONT);
+    const std::optional<int> status = session.wait_for_exit(kAMoment);
+    EXPECT_TRUE(status || !session.wait_for_stop(0ms)) << "stopped while giving the mode back";
+    EXPECT_EQ(outcome(status), killed_by(SIGTERM));
+    EXPECT_TRUE(same_mode(session.mode(), session.initial_mode()));
+    EXPECT_EQ(session.output(), kTable) << "a colour sent from the background";
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, Background, ::testing::Values(false, true),
