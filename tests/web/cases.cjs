@@ -287,15 +287,16 @@ function boxOf(driver, selector) {
 }
 
 // Returns the table a screen reader should walk for the terminal's rows of
-// text: the header row's words as column headers, after an empty corner;
-// each row after it its label (without the full stop) as the row's header
-// and its values as cells, each { role, text }.
+// text: the header row's words as column headers, after the corner, the
+// header of the labels' column (no header is empty, and leaving a row's
+// header has one to leave); each row after it its label (without the full
+// stop) as the row's header and its values as cells, each { role, text }.
 function readerTableOf(rows) {
     const [header, ...body] = rows.filter((row) => row.trim() !== "");
     const words = (row) => row.trim().split(/\s+/);
     return [
         [
-            { role: "cell", text: "" },
+            { role: "columnheader", text: "Pass" },
             ...words(header).map((text) => ({ role: "columnheader", text })),
         ],
         ...body.map((row) => {
@@ -1021,6 +1022,13 @@ async function screenReaderCase(driver) {
 function recordSpoken() {
     const spoken = [];
     window.bubblesortSpoken = spoken;
+    // The live region's text when the document has loaded, and when that was.
+    window.addEventListener("load", () => {
+        window.bubblesortAtLoad = {
+            ms: performance.now(),
+            text: document.getElementById("status")?.textContent ?? null,
+        };
+    });
     const kRegions = "[aria-live], [role=alert], [role=status], [role=log]";
     const politeness = (element) =>
         element.getAttribute("aria-live") ??
@@ -1046,9 +1054,11 @@ function recordSpoken() {
     }).observe(document, { subtree: true, childList: true, characterData: true });
 }
 
-// What a screen reader is told as the page runs, over time: one polite
-// announcement, the sentence the line under the terminal shows, while the
-// program waits (on a touch screen, to tap first), once though it reads a
+// What a screen reader is told as the page runs, over time: the line under
+// the terminal in the page and empty when the document has loaded (a change
+// before would be taken, in Firefox, for its first text, and not read out);
+// one polite announcement after that, the sentence the line under the
+// terminal shows, while the program waits (on a touch screen, to tap first), once though it reads a
 // report before the key (in Chromium, which can insert one); nothing else in the two
 // seconds after it; after the key, the exit status, once; never an
 // assertive one, and the line under the terminal the only live region.
@@ -1090,6 +1100,9 @@ async function announcementsCase(driver) {
             `what is announced (${screen.width}x${screen.height})`,
         );
         assert.equal(before.length, 1, "one announcement while the program waits");
+        const atLoad = await driver.evaluate(() => window.bubblesortAtLoad);
+        assert.equal(atLoad?.text, "", "the line under the terminal, empty at load");
+        assert.ok(spoken[0].ms > atLoad.ms, "the sentence said after the load");
         await checkQuiet(driver);
     }
 }
