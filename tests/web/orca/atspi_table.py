@@ -50,8 +50,18 @@ def main():
     check("rows", table.nRows, len(rows) + 1)
     check("columns", table.nColumns, len(headers) + 1)
     names = lambda cells: [cell.name for cell in cells]
-    role = lambda cell: cell.getRoleName()
+    role = lambda cell: cell.getRoleName() if cell is not None else "no cell"
+    if faults:
+        print("\n".join(faults))
+        return 1
     corner = table.getAccessibleAt(0, 0)
+    if any(
+        table.getAccessibleAt(row, column) is None
+        for row in range(table.nRows)
+        for column in range(table.nColumns)
+    ):
+        print("the table has places without a cell")
+        return 1
     check("the corner", (role(corner), corner.name), ("column header", wanted["corner"]))
     for column, header in enumerate(headers, 1):
         cell = table.getAccessibleAt(0, column)

@@ -309,24 +309,6 @@ async function orcaCase(engine) {
         speech.skip();
 
         // Every cell, by Orca's table commands.
-        // The tree beside it: roles, texts, headers.
-        const tree = spawnSync(
-            "/usr/bin/python3",
-            [join(__dirname, "atspi_table.py"), engine === "firefox" ? "Firefox" : "Chromium"],
-            {
-                env: desktop.env,
-                encoding: "utf8",
-                timeout: 120000,
-                input: JSON.stringify({
-                    corner: kCorner,
-                    headers: table.headers,
-                    rows: table.rows,
-                    header_cells_have_headers: !kFirstColumnUnsaid[engine],
-                }),
-            },
-        );
-        assert.equal(tree.status, 0, `the AT-SPI tree's table: ${tree.stdout}${tree.stderr}`);
-
         if (kFirstColumnUnsaid[engine]) {
             console.log(
                 `${engine}: the first column's header is not said: ${kFirstColumnUnsaid[engine]}`,
@@ -345,6 +327,24 @@ async function orcaCase(engine) {
                 `what Orca says moving to row ${step.row}, column ${step.column} (${step.key})`,
             );
         }
+
+        // Then the tree: roles, texts, headers.
+        const tree = spawnSync(
+            "/usr/bin/python3",
+            [join(__dirname, "atspi_table.py"), engine === "firefox" ? "Firefox" : "Chromium"],
+            {
+                env: desktop.env,
+                encoding: "utf8",
+                timeout: 120000,
+                input: JSON.stringify({
+                    corner: kCorner,
+                    headers: table.headers,
+                    rows: table.rows,
+                    header_cells_have_headers: !kFirstColumnUnsaid[engine],
+                }),
+            },
+        );
+        assert.equal(tree.status, 0, `the AT-SPI tree's table: ${tree.stdout}${tree.stderr}`);
         passed = true;
     } finally {
         await browser?.close().catch(() => {});
