@@ -25,38 +25,49 @@ const { join } = require("node:path");
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Runs this script again as the first process of a PID namespace of its own
-// (with a /proc of its own), with the arguments given and the environment
-// variable marking it as inside; returns a promise of its exit status. When
-// the namespace's first process ends, the kernel ends every process in it;
-// the namespace's first process is ended when this one is (--kill-child, and
-// setpriv's parent-death signal if this one is killed outright).
+// (with a /proc of its own), with the arguments given and, in
+// BUBBLESORT_ORCA_ROOT, a new temporary directory for all its files (which
+// also marks it as inside); returns a promise of its exit status, once the
+// directory is removed. When the namespace's first process ends, the kernel
+// ends every process in it. Its standard input is a pipe from this process,
+// which it watches (endWithParent): when this one ends, however it ends, or
+// is asked to (SIGTERM, SIGINT), the pipe closes and the namespace ends.
 function startInNamespace(script, args) {
+    const root = mkdtempSync(join(tmpdir(), "bubblesort-orca-"));
     const child = spawn(
-        "setpriv",
-        [
-            "--pdeathsig",
-            "KILL",
-            "unshare",
-            "--pid",
-            "--fork",
-            "--kill-child",
-            "--mount-proc",
-            process.execPath,
-            script,
-            ...args,
-        ],
+        "unshare",
+        ["--pid", "--fork", "--kill-child", "--mount-proc", process.execPath, script, ...args],
         {
-            stdio: ["ignore", "inherit", "inherit"],
-            env: { ...process.env, BUBBLESORT_ORCA_NS: "1" },
+            stdio: ["pipe", "inherit", "inherit"],
+            env: { ...process.env, BUBBLESORT_ORCA_ROOT: root },
         },
     );
-    const forward = (signal) => child.kill(signal);
-    process.on("SIGTERM", forward);
-    process.on("SIGINT", forward);
+    const end = () => child.stdin.destroy();
+    process.on("SIGTERM", end);
+    process.on("SIGINT", end);
     return new Promise((resolve, reject) => {
         child.on("error", reject);
-        child.on("exit", (code, signal) => resolve(code ?? (signal ? 1 : 0)));
+        child.on("exit", (code, signal) => {
+            rmSync(root, { recursive: true, force: true });
+            resolve(code ?? (signal ? 1 : 0));
+        });
     });
+}
+
+// In the namespace's first process: when its standard input, the pipe from
+// the process that started it, closes, ends every other process of the
+// namespace, removes the files and exits.
+function endWithParent() {
+    if (process.pid !== 1) {
+        throw new Error("not the first process of a PID namespace of its own");
+    }
+    process.stdin.on("close", () => {
+        process.kill(-1, "SIGKILL"); // the namespace's processes, all but this one
+        rmSync(process.env.BUBBLESORT_ORCA_ROOT, { recursive: true, force: true });
+        process.exit(1);
+    });
+    process.stdin.on("error", () => {});
+    process.stdin.resume();
 }
 
 // Orca's settings: speech through speech-dispatcher, no key echo (which would
@@ -342,9 +353,9 @@ class Desktop {
     }
 }
 
-// Returns a started desktop in a new temporary directory.
-async function startDesktop() {
-    const desktop = new Desktop(mkdtempSync(join(tmpdir(), "bubblesort-orca-")));
+// Returns a started desktop in a new directory within directory.
+async function startDesktop(directory) {
+    const desktop = new Desktop(mkdtempSync(join(directory, "desktop-")));
     try {
         await desktop.startAll();
     } catch (error) {
@@ -354,4 +365,4 @@ async function startDesktop() {
     return desktop;
 }
 
-module.exports = { startDesktop, startInNamespace };
+module.exports = { endWithParent, startDesktop, startInNamespace };

@@ -24,10 +24,9 @@
 const assert = require("node:assert/strict");
 const { execFileSync, spawnSync } = require("node:child_process");
 const { mkdtempSync, rmSync } = require("node:fs");
-const { tmpdir } = require("node:os");
 const { join } = require("node:path");
 const { pathToFileURL } = require("node:url");
-const { startDesktop, startInNamespace } = require("./desktop.cjs");
+const { endWithParent, startDesktop, startInNamespace } = require("./desktop.cjs");
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -251,8 +250,8 @@ function walkOf(table, engine) {
 
 async function orcaCase(engine) {
     const table = nativeTable();
-    const desktop = await startDesktop();
-    const profile = mkdtempSync(join(tmpdir(), `bubblesort-orca-${engine}-`));
+    const desktop = await startDesktop(process.env.BUBBLESORT_ORCA_ROOT);
+    const profile = mkdtempSync(join(process.env.BUBBLESORT_ORCA_ROOT, "profile-"));
     let browser = null;
     let passed = false;
     try {
@@ -359,9 +358,10 @@ async function main() {
         console.error("usage: orca_test.cjs chromium|firefox|webkit, with BUBBLESORT_PAGE set");
         process.exit(2);
     }
-    if (!process.env.BUBBLESORT_ORCA_NS) {
+    if (!process.env.BUBBLESORT_ORCA_ROOT) {
         process.exit(await startInNamespace(__filename, [engine]));
     }
+    endWithParent();
     if (kLimits[engine] !== undefined) {
         console.log(`SKIPPED in ${engine}: ${kLimits[engine]}`);
         process.exit(77);
@@ -369,7 +369,10 @@ async function main() {
     await orcaCase(engine);
 }
 
-main().catch((error) => {
-    console.error(error);
-    process.exit(1);
-});
+main().then(
+    () => process.exit(0),
+    (error) => {
+        console.error(error);
+        process.exit(1);
+    },
+);
