@@ -8,6 +8,10 @@
 import { terminal } from "./terminal.js";
 
 const table = document.getElementById("table");
+// The corner's text, the row labels' column's header: so that no header is
+// empty, and a screen reader moving from a row label into the first column,
+// which has a header to leave, says that column's.
+const kCorner = "Pass";
 
 // Returns the words of each of the terminal's rows that hold text, a row
 // the terminal wrapped onto the next line as one.
@@ -42,7 +46,7 @@ function mirror() {
     const rows = [];
     if (header.length > 0) {
         const row = document.createElement("tr");
-        row.append(cell("td", ""), ...header.map((word) => cell("th", word, "col")));
+        row.append(cell("th", kCorner, "col"), ...header.map((word) => cell("th", word, "col")));
         rows.push(row);
     }
     for (const [label, ...values] of body) {

@@ -28,14 +28,35 @@ export const terminal = new Terminal({
 // until the learner clicks into this one.
 const framed = window.self !== window.top;
 
+// The line under the terminal is given its text only once the document has
+// loaded: Firefox takes a change made while it loads for the live region's
+// first text, not a change to read out, and a screen reader never says it.
+// Until then the line is in the page, empty, and the last text asked for is
+// kept. Under Orca, Firefox ESR and Chromium both read out a change made at
+// the load event itself; kAfterLoad ms more leave room for a busy machine,
+// whose browser may bring its accessibility tree up to date later.
+const kAfterLoad = 100;
+const loaded = new Promise((resolve) => {
+    const later = () => setTimeout(resolve, kAfterLoad);
+    if (document.readyState === "complete") {
+        later();
+    } else {
+        window.addEventListener("load", later, { once: true });
+    }
+});
+let saying = "";
+
 // Sets the line under the terminal, which a screen reader reads out when it
 // changes, and fits the terminal to what is left. The same text again is
 // left as it is, so that it is not read out twice.
 export function say(text) {
-    if (statusLine.textContent !== text) {
-        statusLine.textContent = text;
-        fitScreen();
-    }
+    saying = text;
+    loaded.then(() => {
+        if (statusLine.textContent !== saying) {
+            statusLine.textContent = saying;
+            fitScreen();
+        }
+    });
 }
 
 // Returns the room the terminal has, in pixels: the window's layout viewport

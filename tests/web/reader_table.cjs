@@ -5,13 +5,22 @@
 const assert = require("node:assert/strict");
 const { geometry } = require("./native.cjs");
 
+// The header of the row labels' column, the table's corner: the page's own
+// word (web/table.js's), as the program writes spaces there.
+const kCorner = "Pass";
+
 // What a screen reader should be given for each part of the table, from the
-// text of the native program's columns there: the corner over the labels
-// (the header row's label column), a column's header (the header row's
-// value there), a row's header (its label's number, the label being the
-// number and a full stop) and a value's cell.
+// text of the native program's columns there: the corner over the labels, a
+// header of its own so that no header is empty and leaving a row's header
+// has a header to leave (the header row's label column holds only spaces); a
+// column's header (the header row's value there), a row's header (its
+// label's number, the label being the number and a full stop) and a value's
+// cell.
 const kExpected = {
-    corner: (text) => ({ role: "cell", text }),
+    corner: (text) => {
+        assert.equal(text, "", "the program writes nothing over the labels");
+        return { role: "columnheader", text: kCorner };
+    },
     columnHeader: (text) => ({ role: "columnheader", text }),
     rowHeader: (label) => {
         assert.equal(label.at(-1), ".", `the label ${label} is a number and a full stop`);
@@ -67,4 +76,4 @@ function readerTable(wanted = null) {
     return wanted === null ? read : JSON.stringify(read) === wanted;
 }
 
-module.exports = { readerTable, readerTableOf };
+module.exports = { kCorner, readerTable, readerTableOf };

@@ -110,6 +110,13 @@ async function screenReaderCase(driver) {
 function recordSpoken() {
     const spoken = [];
     window.bubblesortSpoken = spoken;
+    // The live region's text when the document has loaded, and when that was.
+    window.addEventListener("load", () => {
+        window.bubblesortAtLoad = {
+            ms: performance.now(),
+            text: document.getElementById("status")?.textContent ?? null,
+        };
+    });
     const kRegions = "[aria-live], [role=alert], [role=status], [role=log]";
     const politeness = (element) =>
         element.getAttribute("aria-live") ??
@@ -135,12 +142,15 @@ function recordSpoken() {
     }).observe(document, { subtree: true, childList: true, characterData: true });
 }
 
-// What a screen reader is told as the page runs, over time: one polite
-// announcement, the sentence the line under the terminal shows, while the
-// program waits (on a touch screen, to tap first), once though it reads a
-// report before the key (in Chromium, which can insert one); nothing else in the two
-// seconds after it; after the key, the exit status, once; never an
-// assertive one, and the line under the terminal the only live region.
+// What a screen reader is told as the page runs, over time: the line under
+// the terminal in the page and empty when the document has loaded (a change
+// before would be taken, in Firefox, for its first text, and not read out);
+// one polite announcement after that, the sentence the line under the
+// terminal shows, while the program waits (on a touch screen, to tap first),
+// once though it reads a report before the key (where the driver can insert
+// one); nothing else in the two seconds after it; after the key, the exit
+// status, once; never an assertive one, and the line under the terminal the
+// only live region.
 async function announcementsCase(driver) {
     const ended = `exit status ${tableOf(1).native.status}`;
     const screens = [kDesktop, { width: 390, height: 844, mobile: true }].filter(
@@ -180,6 +190,9 @@ async function announcementsCase(driver) {
             `what is announced (${screen.width}x${screen.height})`,
         );
         assert.equal(before.length, 1, "one announcement while the program waits");
+        const atLoad = await driver.evaluate(() => window.bubblesortAtLoad);
+        assert.equal(atLoad?.text, "", "the line under the terminal, empty at load");
+        assert.ok(spoken[0].ms > atLoad.ms, "the sentence said after the load");
     }
 }
 
