@@ -50,24 +50,37 @@ function firefoxPath() {
     throw new Error("no firefox-esr on the PATH; set BUBBLESORT_FIREFOX to the one to use");
 }
 
+// The size of a browser's window on a desktop.
+const kWindow = { width: 1200, height: 900 };
+
 // Returns a headless browser of engine ("chromium", the default, or
 // "firefox"; touch, a Firefox whose pointer is a touch screen's) with a
 // fresh profile of its own, which asks nothing of the
 // network by itself; close() ends it and removes the profile. Chromium is
 // driven over its DevTools protocol, Firefox over WebDriver BiDi, both by
 // puppeteer-core. Chromium's sandbox cannot run as root, so as root it runs
-// without.
-async function launch(engine = "chromium", { touch = false } = {}) {
+// without. With desktop, the environment of an X display, the browser is not
+// headless but a window of kWindow's size on that display, its accessibility
+// on for the AT-SPI bus there, and its profile in profiles.
+async function launch(
+    engine = "chromium",
+    { touch = false, desktop = null, profiles = tmpdir() } = {},
+) {
     // Loaded here, so that asking a driver what it can needs no browser driver.
     const puppeteer = require("puppeteer-core");
-    const profile = mkdtempSync(join(tmpdir(), `bubblesort-${engine}-`));
+    const profile = mkdtempSync(join(profiles, `bubblesort-${engine}-`));
+    const env = desktop && { ...desktop, GNOME_ACCESSIBILITY: "1", ACCESSIBILITY_ENABLED: "1" };
     let browser;
     if (engine === "firefox") {
         browser = await puppeteer.launch({
             browser: "firefox",
             protocol: "webDriverBiDi",
             executablePath: firefoxPath(),
-            headless: true,
+            headless: !desktop,
+            ...(desktop && {
+                env,
+                args: [`--width=${kWindow.width}`, `--height=${kWindow.height}`],
+            }),
             userDataDir: profile,
             protocolTimeout: 60000,
             // touch: the pointer a touch screen's, coarse and without hover
@@ -78,7 +91,6 @@ async function launch(engine = "chromium", { touch = false } = {}) {
         });
     } else {
         const args = [
-            "--headless",
             "--disable-gpu",
             "--no-first-run",
             "--disable-background-networking",
@@ -86,13 +98,26 @@ async function launch(engine = "chromium", { touch = false } = {}) {
             "--disable-sync",
             `--user-data-dir=${profile}`,
         ];
+        if (desktop) {
+            args.push(
+                "--no-default-browser-check",
+                "--password-store=basic",
+                "--force-renderer-accessibility",
+                "--window-position=0,0",
+                `--window-size=${kWindow.width},${kWindow.height}`,
+            );
+        } else {
+            args.push("--headless");
+        }
         if (process.getuid?.() === 0) {
             args.push("--no-sandbox");
         }
         browser = await puppeteer.launch({
             executablePath: chromiumPath(),
             ignoreDefaultArgs: true,
+            headless: !desktop,
             args,
+            ...(desktop && { env }),
             pipe: true,
             protocolTimeout: 60000,
         });

@@ -23,9 +23,9 @@
 "use strict";
 const assert = require("node:assert/strict");
 const { spawnSync } = require("node:child_process");
-const { mkdtempSync, rmSync } = require("node:fs");
 const { join } = require("node:path");
 const { pathToFileURL } = require("node:url");
+const { launch, load } = require("../browser.cjs");
 const { nativeRun } = require("../native.cjs");
 const { kCorner, readerTableOf } = require("../reader_table.cjs");
 const { endWithParent, startDesktop, startInNamespace } = require("./desktop.cjs");
@@ -75,50 +75,6 @@ function nativeTable() {
             values: values.map((value) => value.text),
         })),
     };
-}
-
-// Starts engine with a window on the desktop's display, its accessibility on
-// for the AT-SPI bus; returns puppeteer's browser.
-async function launchBrowser(engine, desktop, profile) {
-    const puppeteer = require("puppeteer-core");
-    const env = { ...desktop.env, GNOME_ACCESSIBILITY: "1", ACCESSIBILITY_ENABLED: "1" };
-    if (engine === "firefox") {
-        return puppeteer.launch({
-            browser: "firefox",
-            protocol: "webDriverBiDi",
-            executablePath: process.env.BUBBLESORT_FIREFOX,
-            headless: false,
-            userDataDir: profile,
-            env,
-            args: ["--width=1200", "--height=900"],
-            protocolTimeout: 60000,
-        });
-    }
-    const args = [
-        "--no-first-run",
-        "--no-default-browser-check",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--disable-gpu",
-        "--password-store=basic",
-        "--force-renderer-accessibility",
-        "--window-position=0,0",
-        "--window-size=1200,900",
-        `--user-data-dir=${profile}`,
-    ];
-    if (process.getuid?.() === 0) {
-        args.push("--no-sandbox"); // Chromium's sandbox cannot run as root
-    }
-    return puppeteer.launch({
-        executablePath: process.env.BUBBLESORT_CHROMIUM,
-        ignoreDefaultArgs: true,
-        headless: false,
-        args,
-        env,
-        pipe: true,
-        protocolTimeout: 60000,
-    });
 }
 
 // What Orca speaks, read from the desktop's file: lines since a mark.
@@ -244,14 +200,15 @@ function walkOf(table, engine) {
 async function orcaCase(engine) {
     const table = nativeTable();
     const desktop = await startDesktop(process.env.BUBBLESORT_ORCA_ROOT);
-    const profile = mkdtempSync(join(process.env.BUBBLESORT_ORCA_ROOT, "profile-"));
     let browser = null;
     let passed = false;
     try {
         const speech = new Speech(desktop);
-        browser = await launchBrowser(engine, desktop, profile);
-        const tab = await browser.newPage();
-        const { load } = require("../browser.cjs");
+        browser = await launch(engine, {
+            desktop: desktop.env,
+            profiles: process.env.BUBBLESORT_ORCA_ROOT,
+        });
+        const tab = await browser.browser.newPage();
         focusWindow(desktop);
         await speech.settle(1500);
         speech.skip();
@@ -340,7 +297,6 @@ async function orcaCase(engine) {
         passed = true;
     } finally {
         await browser?.close().catch(() => {});
-        rmSync(profile, { recursive: true, force: true });
         desktop.close(passed ? null : process.env.BUBBLESORT_ORCA_LOGS || null);
     }
 }
