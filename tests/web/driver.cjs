@@ -73,6 +73,16 @@ class Driver {
     constructor() {
         // What the pages opened and left so far said (pageSaid's).
         this.heard = { errors: [], warnings: [], requests: [] };
+        // The server the page open now came from (browser.cjs's serve), if any.
+        this.server = null;
+    }
+
+    // Ends the server the page open now came from, if any.
+    async closeServer() {
+        if (this.server) {
+            await this.server.close();
+            this.server = null;
+        }
     }
 
     // Whether the page has a touch screen for its pointer on screen: none

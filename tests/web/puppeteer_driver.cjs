@@ -32,7 +32,6 @@ class PuppeteerDriver extends Driver {
         this.started = started;
         this.pagePath = pagePath;
         this.session = null;
-        this.server = null;
         this.context = null;
         this.frame = null;
     }
@@ -252,10 +251,7 @@ class PuppeteerDriver extends Driver {
             await this.session.tab.close();
             this.session = null;
         }
-        if (this.server) {
-            await this.server.close();
-            this.server = null;
-        }
+        await this.closeServer();
     }
 
     // Ends the browsers.

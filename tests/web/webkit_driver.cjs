@@ -89,7 +89,6 @@ class WebKitDriver extends Driver {
         this.webkit = webkit;
         this.tab = new Tab(webkit);
         this.pagePath = pagePath;
-        this.server = null;
         this.framed = false; // the page in a frame of the host page
         this.shown = false; // a page of the case's shown (not a blank one)
         this.where = "top"; // where WebDriver's commands go: "top" or "frame"
@@ -375,13 +374,6 @@ class WebKitDriver extends Driver {
             ...kept,
             requests: urls.filter((url) => url !== "data:," && !own.includes(url)),
         };
-    }
-
-    async closeServer() {
-        if (this.server) {
-            await this.server.close();
-            this.server = null;
-        }
     }
 
     // Ends the MiniBrowser, its driver and its display.

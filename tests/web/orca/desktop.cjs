@@ -161,24 +161,15 @@ class Desktop {
         }
     }
 
-    // Returns a bus's address once dbus-send can reach it, or fails.
-    async busReady(address) {
-        const env = { ...this.env, DBUS_SESSION_BUS_ADDRESS: address };
-        await Desktop.until(
-            () =>
-                spawnSync(
-                    "dbus-send",
-                    [
-                        "--session",
-                        "--print-reply",
-                        "--dest=org.freedesktop.DBus",
-                        "/",
-                        "org.freedesktop.DBus.GetId",
-                    ],
-                    { env, stdio: "ignore", timeout: 5000 },
-                ).status === 0,
-            "session bus",
-            20000,
+    // Returns whether dbus-send's call (its destination, object path, method
+    // and arguments) on the desktop's session bus succeeded.
+    busCall(...call) {
+        return (
+            spawnSync("dbus-send", ["--session", "--print-reply", ...call], {
+                env: this.env,
+                stdio: "ignore",
+                timeout: 5000,
+            }).status === 0
         );
     }
 
@@ -230,24 +221,22 @@ class Desktop {
             "--print-address=1",
         ]);
         this.env.DBUS_SESSION_BUS_ADDRESS = await Desktop.firstLine(bus, 20000);
-        await this.busReady(this.env.DBUS_SESSION_BUS_ADDRESS);
+        await Desktop.until(
+            () => this.busCall("--dest=org.freedesktop.DBus", "/", "org.freedesktop.DBus.GetId"),
+            "session bus",
+            20000,
+        );
         this.start("at-spi", "/usr/libexec/at-spi-bus-launcher", ["--launch-immediately"]);
         await Desktop.until(
             () =>
-                spawnSync(
-                    "dbus-send",
-                    [
-                        "--session",
-                        "--print-reply",
-                        "--dest=org.a11y.Bus",
-                        "/org/a11y/bus",
-                        "org.freedesktop.DBus.Properties.Set",
-                        "string:org.a11y.Status",
-                        "string:IsEnabled",
-                        "variant:boolean:true",
-                    ],
-                    { env: this.env, stdio: "ignore", timeout: 5000 },
-                ).status === 0,
+                this.busCall(
+                    "--dest=org.a11y.Bus",
+                    "/org/a11y/bus",
+                    "org.freedesktop.DBus.Properties.Set",
+                    "string:org.a11y.Status",
+                    "string:IsEnabled",
+                    "variant:boolean:true",
+                ),
             "AT-SPI bus",
             20000,
         );
